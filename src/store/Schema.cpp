@@ -1,0 +1,87 @@
+#include "Schema.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace store {
+
+namespace {
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+Schema::Schema(std::vector<FieldDef> fields) : m_fields(std::move(fields)) {
+    m_nullBytes = (m_fields.size() + 7) / 8;
+    std::size_t off = m_nullBytes;
+    for (auto& f : m_fields) {
+        m_offsets.push_back(off);
+        if (f.kind == FieldKind::Text) {
+            if (f.size < 1 || f.size > 255) throw std::invalid_argument("text field size out of range");
+            off += 1 + static_cast<std::size_t>(f.size);
+        } else {
+            off += 4;
+        }
+    }
+    m_recordSize = off;
+}
+
+int Schema::indexOf(std::string_view name) const {
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const std::string& n = m_fields[i].name;
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(),
+                       [](char a, char b) { return lowerAscii(a) == lowerAscii(b); }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool Schema::isNull(const std::byte* rec, int f) const {
+    return (std::to_integer<unsigned>(rec[f / 8]) & (1u << (f % 8))) == 0;
+}
+
+std::string_view Schema::text(const std::byte* rec, int f) const {
+    if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Text) return {};
+    const std::byte* p = rec + m_offsets[static_cast<std::size_t>(f)];
+    return {reinterpret_cast<const char*>(p + 1), std::to_integer<std::size_t>(p[0])};
+}
+
+std::int32_t Schema::integer(const std::byte* rec, int f) const {
+    if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer) return 0;
+    std::int32_t v;
+    std::memcpy(&v, rec + m_offsets[static_cast<std::size_t>(f)], 4);
+    return v;
+}
+
+void Schema::setText(std::byte* rec, int f, std::string_view v) const {
+    const FieldDef& def = m_fields[static_cast<std::size_t>(f)];
+    if (def.kind != FieldKind::Text) throw std::logic_error("setText on a non-text field");
+    if (v.empty()) {
+        setNull(rec, f);
+        return;
+    }
+    const std::size_t n = std::min(v.size(), static_cast<std::size_t>(def.size));
+    std::byte* p = rec + m_offsets[static_cast<std::size_t>(f)];
+    p[0] = static_cast<std::byte>(n);
+    std::memcpy(p + 1, v.data(), n);
+    std::memset(p + 1 + n, 0, static_cast<std::size_t>(def.size) - n);
+    rec[f / 8] |= static_cast<std::byte>(1u << (f % 8));
+}
+
+void Schema::setInteger(std::byte* rec, int f, std::int32_t v) const {
+    if (m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer)
+        throw std::logic_error("setInteger on a non-integer field");
+    std::memcpy(rec + m_offsets[static_cast<std::size_t>(f)], &v, 4);
+    rec[f / 8] |= static_cast<std::byte>(1u << (f % 8));
+}
+
+void Schema::setNull(std::byte* rec, int f) const {
+    rec[f / 8] &= static_cast<std::byte>(~(1u << (f % 8)));
+    const FieldDef& def = m_fields[static_cast<std::size_t>(f)];
+    const std::size_t width = def.kind == FieldKind::Text ? 1 + static_cast<std::size_t>(def.size) : 4;
+    std::memset(rec + m_offsets[static_cast<std::size_t>(f)], 0, width);
+}
+
+void Schema::clear(std::byte* rec) const { std::memset(rec, 0, m_recordSize); }
+
+}  // namespace store

@@ -1,0 +1,632 @@
+#include "Table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace store {
+
+// ---------------------------------------------------------------- Field
+
+const FieldDef& Field::def() const { return m_table->m_schema.field(m_index); }
+
+bool Field::isNull() const { return m_table->current().isNull(m_index); }
+
+std::string Field::asString() const {
+    const RowRef r = m_table->current();
+    if (r.isNull(m_index)) return {};
+    if (def().kind == FieldKind::Integer) return std::to_string(r.integer(m_index));
+    return std::string(r.text(m_index));
+}
+
+std::int32_t Field::asInteger() const {
+    const RowRef r = m_table->current();
+    if (r.isNull(m_index)) return 0;
+    if (def().kind == FieldKind::Integer) return r.integer(m_index);
+    // Text that reads as a whole number gives it; anything else 0.
+    const std::string_view t = r.text(m_index);
+    std::int64_t v = 0;
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+    if (i == t.size()) return 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return 0;
+        v = v * 10 + (t[i] - '0');
+        if (v > 2147483648LL) return 0;
+    }
+    v = neg ? -v : v;
+    if (v > 2147483647LL) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+void Field::setString(std::string_view v) {
+    m_table->beforeFieldWrite();
+    if (def().kind == FieldKind::Text) {
+        m_table->m_schema.setText(m_table->m_buffer.data(), m_index, v);
+    } else {
+        // Text into a number field: a whole number or nothing.
+        if (v.empty()) {
+            m_table->m_schema.setNull(m_table->m_buffer.data(), m_index);
+        } else {
+            std::size_t used = 0;
+            long long n = 0;
+            try {
+                n = std::stoll(std::string(v), &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != v.size() || n < INT32_MIN || n > INT32_MAX)
+                m_table->fail("'" + std::string(v) + "' is not a valid integer value");
+            m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, static_cast<std::int32_t>(n));
+        }
+    }
+    m_table->afterFieldWrite();
+}
+
+void Field::setInteger(std::int32_t v) {
+    m_table->beforeFieldWrite();
+    if (def().kind == FieldKind::Integer)
+        m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, v);
+    else
+        m_table->m_schema.setText(m_table->m_buffer.data(), m_index, std::to_string(v));
+    m_table->afterFieldWrite();
+}
+
+void Field::clear() {
+    m_table->beforeFieldWrite();
+    m_table->m_schema.setNull(m_table->m_buffer.data(), m_index);
+    m_table->afterFieldWrite();
+}
+
+// ---------------------------------------------------------------- Table
+
+Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder order,
+             std::string_view keyField)
+    : m_name(std::move(componentName)),
+      m_schema(std::move(fields)),
+      m_order(order),
+      m_keyField(order == TableOrder::Unordered ? -1 : m_schema.indexOf(keyField)),
+      m_rows(m_schema, m_keyField) {
+    if (order != TableOrder::Unordered &&
+        (m_keyField < 0 || m_schema.field(m_keyField).kind != FieldKind::Text))
+        throw std::invalid_argument("an ordered table needs a text key field");
+    m_fieldOrder.resize(static_cast<std::size_t>(m_schema.count()));
+    std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
+    m_buffer.assign(m_schema.recordSize(), std::byte{0});
+    m_nullRecord.assign(m_schema.recordSize(), std::byte{0});
+}
+
+Table::~Table() = default;
+
+void Table::fail(const std::string& text) const { throw TableError(m_name, text); }
+
+void Table::requireActive() const {
+    if (!Active()) fail(msg::closed);
+}
+
+std::string_view Table::keyOf(const std::byte* rec) const {
+    return m_keyField < 0 ? std::string_view{} : m_schema.text(rec, m_keyField);
+}
+
+// ---- open state
+
+void Table::Open() {
+    if (Active()) return;
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    m_state = TableState::Browse;
+    m_modified = false;
+    m_current = m_rows.size() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = m_rows.size() == 0;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([](TableObserver& o) { o.activeChanged(); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
+}
+
+void Table::Close() {
+    if (!Active()) return;
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    m_state = TableState::Inactive;
+    m_modified = false;
+    m_pendingPos = -1;
+    m_current = -1;
+    m_eof = m_bof = true;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([](TableObserver& o) { o.activeChanged(); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, -1); });
+}
+
+// ---- fields
+
+Field Table::FieldByName(std::string_view name) {
+    const int i = m_schema.indexOf(name);
+    if (i < 0) fail(msg::fieldNotFound(std::string(name)));
+    return Field(*this, i);
+}
+
+void Table::moveField(int from, int to) {
+    const int n = static_cast<int>(m_fieldOrder.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+    const int f = m_fieldOrder[static_cast<std::size_t>(from)];
+    m_fieldOrder.erase(m_fieldOrder.begin() + from);
+    m_fieldOrder.insert(m_fieldOrder.begin() + to, f);
+    notify([](TableObserver& o) { o.fieldsChanged(); });
+}
+
+void Table::setFieldOrder(std::vector<int> order) {
+    std::vector<int> check = order;
+    std::sort(check.begin(), check.end());
+    std::vector<int> all(static_cast<std::size_t>(m_schema.count()));
+    std::iota(all.begin(), all.end(), 0);
+    if (check != all) throw std::invalid_argument("field order must name every field once");
+    m_fieldOrder = std::move(order);
+    notify([](TableObserver& o) { o.fieldsChanged(); });
+}
+
+void Table::setDisplayWidth(int field, int width) {
+    m_schema.field(field).displayWidth = std::max(1, width);
+    notify([](TableObserver& o) { o.fieldsChanged(); });
+}
+
+void Table::setFieldLabel(int field, std::string label) {
+    m_schema.field(field).label = std::move(label);
+    notify([](TableObserver& o) { o.fieldsChanged(); });
+}
+
+// ---- pending row
+
+void Table::beforeFieldWrite() {
+    if (!isPending()) fail(msg::notEditing);
+}
+
+void Table::afterFieldWrite() {
+    m_modified = true;
+    const std::int64_t row = currentDisplayRow();
+    notify([&](TableObserver& o) { o.rowsChanged(row, row); });
+}
+
+void Table::endPending() {
+    if (!isPending()) return;
+    if (m_modified) Post();
+    else Cancel();
+}
+
+bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
+    if (m_order != TableOrder::ByUniqueKey || key.empty()) return false;
+    for (std::int64_t p = m_rows.lowerBound(key); p < m_rows.size(); ++p) {
+        if (keyOf(m_rows.at(p)) != key) break;
+        if (p != ignorePos) return true;
+    }
+    return false;
+}
+
+std::int64_t Table::storePosition(const std::byte* rec) const {
+    if (m_order == TableOrder::Unordered) return m_pendingPos;
+    return m_rows.upperBound(keyOf(rec));
+}
+
+void Table::setCurrent(std::int64_t pos) {
+    const std::int64_t before = currentDisplayRow();
+    m_current = pos;
+    if (before != pos) notify([&](TableObserver& o) { o.currentChanged(before, pos); });
+}
+
+void Table::EmptyDataSet() {
+    requireActive();
+    endPending();
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    m_rows.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    notify([](TableObserver& o) { o.refreshed(); });
+    if (before != -1) notify([&](TableObserver& o) { o.currentChanged(before, -1); });
+}
+
+void Table::Insert() {
+    requireActive();
+    endPending();
+    const std::int64_t pos = m_current >= 0 ? m_current : 0;
+    const std::int64_t before = currentDisplayRow();
+    notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
+    m_schema.clear(m_buffer.data());
+    m_modified = false;
+    m_pendingPos = pos;
+    m_state = TableState::Insert;
+    m_eof = m_bof = false;
+    notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, pos); });
+}
+
+void Table::Append() {
+    requireActive();
+    endPending();
+    const std::int64_t pos = m_rows.size();
+    const std::int64_t before = currentDisplayRow();
+    notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
+    m_schema.clear(m_buffer.data());
+    m_modified = false;
+    m_pendingPos = pos;
+    m_state = TableState::Insert;
+    m_eof = m_bof = false;
+    notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, pos); });
+}
+
+void Table::Edit() {
+    requireActive();
+    if (isPending()) return;
+    if (m_rows.size() == 0) {
+        Insert();
+        return;
+    }
+    std::memcpy(m_buffer.data(), m_rows.at(m_current), m_schema.recordSize());
+    m_modified = false;
+    m_state = TableState::Edit;
+    notify([](TableObserver& o) { o.stateChanged(); });
+}
+
+void Table::Post() {
+    if (!isPending()) fail(msg::notEditing);
+    const std::string_view key = keyOf(m_buffer.data());
+    if (m_state == TableState::Insert) {
+        if (keyTaken(key, -1)) fail(msg::keyViolation(std::string(key)));
+        const std::int64_t pending = m_pendingPos;
+        const std::int64_t pos = storePosition(m_buffer.data());
+        notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pending, pending); });
+        m_state = TableState::Browse;
+        m_pendingPos = -1;
+        notify([&](TableObserver& o) { o.rowsRemoved(pending, pending); });
+        notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
+        m_rows.insert(pos, m_buffer.data());
+        notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
+        m_lastPostFrom = -1;
+        m_lastPostTo = pos;
+        m_current = pos;
+        m_modified = false;
+        m_eof = m_bof = false;
+        notify([](TableObserver& o) { o.stateChanged(); });
+        notify([&](TableObserver& o) { o.currentChanged(pending, pos); });
+        return;
+    }
+    // Editing a stored row.
+    const std::int64_t from = m_current;
+    const bool moves = m_order != TableOrder::Unordered && keyOf(m_rows.at(from)) != key;
+    if (moves && keyTaken(key, from)) fail(msg::keyViolation(std::string(key)));
+    if (!moves) {
+        std::memcpy(m_rows.mutableAt(from), m_buffer.data(), m_schema.recordSize());
+        m_state = TableState::Browse;
+        m_modified = false;
+        m_lastPostFrom = m_lastPostTo = from;
+        notify([&](TableObserver& o) { o.rowsChanged(from, from); });
+        notify([](TableObserver& o) { o.stateChanged(); });
+        return;
+    }
+    notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(from, from); });
+    m_rows.erase(from);
+    m_state = TableState::Browse;
+    m_current = -1;
+    notify([&](TableObserver& o) { o.rowsRemoved(from, from); });
+    const std::int64_t to = storePosition(m_buffer.data());
+    notify([&](TableObserver& o) { o.rowsAboutToBeInserted(to, to); });
+    m_rows.insert(to, m_buffer.data());
+    notify([&](TableObserver& o) { o.rowsInserted(to, to); });
+    m_lastPostFrom = from;
+    m_lastPostTo = to;
+    m_current = to;
+    m_modified = false;
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(-1, to); });
+}
+
+void Table::Cancel() {
+    if (m_state == TableState::Insert) {
+        const std::int64_t pending = m_pendingPos;
+        notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pending, pending); });
+        m_state = TableState::Browse;
+        m_pendingPos = -1;
+        m_modified = false;
+        notify([&](TableObserver& o) { o.rowsRemoved(pending, pending); });
+        notify([](TableObserver& o) { o.stateChanged(); });
+        notify([&](TableObserver& o) { o.currentChanged(pending, m_current); });
+    } else if (m_state == TableState::Edit) {
+        m_state = TableState::Browse;
+        m_modified = false;
+        const std::int64_t row = m_current;
+        notify([&](TableObserver& o) { o.rowsChanged(row, row); });
+        notify([](TableObserver& o) { o.stateChanged(); });
+    }
+}
+
+void Table::Delete() {
+    requireActive();
+    if (m_state == TableState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_rows.size() == 0) fail(msg::empty);
+    if (m_state == TableState::Edit) {
+        m_state = TableState::Browse;
+        m_modified = false;
+        notify([](TableObserver& o) { o.stateChanged(); });
+    }
+    const std::int64_t pos = m_current;
+    notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pos, pos); });
+    m_rows.erase(pos);
+    const std::int64_t n = m_rows.size();
+    m_current = n == 0 ? -1 : std::min(pos, n - 1);
+    m_eof = m_bof = n == 0;
+    notify([&](TableObserver& o) { o.rowsRemoved(pos, pos); });
+    notify([&](TableObserver& o) { o.currentChanged(pos, m_current); });
+}
+
+// ---- moving
+
+void Table::First() {
+    requireActive();
+    endPending();
+    setCurrent(m_rows.size() > 0 ? 0 : -1);
+    m_bof = true;
+    m_eof = m_rows.size() == 0;
+}
+
+void Table::Last() {
+    requireActive();
+    endPending();
+    setCurrent(m_rows.size() - 1);
+    m_eof = true;
+    m_bof = m_rows.size() == 0;
+}
+
+void Table::Next() {
+    requireActive();
+    endPending();
+    const std::int64_t n = m_rows.size();
+    if (n == 0 || m_current >= n - 1) {
+        m_eof = true;
+        return;
+    }
+    setCurrent(m_current + 1);
+    m_eof = m_bof = false;
+}
+
+void Table::Prior() {
+    requireActive();
+    endPending();
+    if (m_rows.size() == 0 || m_current <= 0) {
+        m_bof = true;
+        return;
+    }
+    setCurrent(m_current - 1);
+    m_eof = m_bof = false;
+}
+
+std::int64_t Table::MoveBy(std::int64_t n) {
+    requireActive();
+    endPending();
+    const std::int64_t count = m_rows.size();
+    if (count == 0) {
+        m_eof = m_bof = true;
+        return 0;
+    }
+    std::int64_t target = m_current + n;
+    m_eof = m_bof = false;
+    if (target >= count) {
+        target = count - 1;
+        m_eof = true;
+    }
+    if (target < 0) {
+        target = 0;
+        m_bof = true;
+    }
+    const std::int64_t moved = target - m_current;
+    setCurrent(target);
+    return moved;
+}
+
+std::int64_t Table::RecordCount() const { return Active() ? m_rows.size() : 0; }
+
+std::int64_t Table::RecNo() const {
+    if (!Active()) return 0;
+    if (m_state == TableState::Insert) return m_pendingPos + 1;
+    return m_current + 1;
+}
+
+void Table::SetRecNo(std::int64_t n) {
+    requireActive();
+    endPending();
+    if (n < 1 || n > m_rows.size()) return;
+    setCurrent(n - 1);
+    m_eof = m_bof = false;
+}
+
+// ---- views
+
+void Table::DisableControls() { ++m_disableCount; }
+
+void Table::EnableControls() {
+    if (m_disableCount == 0) return;
+    if (--m_disableCount > 0) return;
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([&](TableObserver& o) { o.currentChanged(-1, currentDisplayRow()); });
+}
+
+void Table::addObserver(TableObserver* o) {
+    if (std::find(m_observers.begin(), m_observers.end(), o) == m_observers.end())
+        m_observers.push_back(o);
+}
+
+void Table::removeObserver(TableObserver* o) {
+    m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), o), m_observers.end());
+}
+
+std::int64_t Table::displayCount() const {
+    if (!Active()) return 0;
+    return m_rows.size() + (m_state == TableState::Insert ? 1 : 0);
+}
+
+std::int64_t Table::currentDisplayRow() const {
+    if (!Active()) return -1;
+    if (m_state == TableState::Insert) return m_pendingPos;
+    return m_current;
+}
+
+RowRef Table::displayRow(std::int64_t i) const {
+    if (m_state == TableState::Insert) {
+        if (i == m_pendingPos) return {&m_schema, m_buffer.data()};
+        if (i > m_pendingPos) --i;
+    } else if (m_state == TableState::Edit && i == m_current) {
+        return {&m_schema, m_buffer.data()};
+    }
+    return {&m_schema, m_rows.at(i)};
+}
+
+void Table::moveToDisplayRow(std::int64_t i) {
+    requireActive();
+    if (i < 0 || i >= displayCount()) return;
+    if (m_state == TableState::Insert) {
+        if (i == m_pendingPos) return;
+        std::int64_t s = i > m_pendingPos ? i - 1 : i;
+        if (m_modified) {
+            Post();  // may throw: the row stays pending
+            if (s >= m_lastPostTo) ++s;
+        } else {
+            Cancel();
+        }
+        setCurrent(s);
+        m_eof = m_bof = false;
+        return;
+    }
+    std::int64_t s = i;
+    if (m_state == TableState::Edit) {
+        if (m_modified) {
+            Post();
+            if (m_lastPostFrom != m_lastPostTo) {
+                if (s == m_lastPostFrom) s = m_lastPostTo;
+                else {
+                    if (s > m_lastPostFrom) --s;
+                    if (s >= m_lastPostTo) ++s;
+                }
+            }
+        } else {
+            Cancel();
+        }
+    }
+    setCurrent(s);
+    m_eof = m_bof = false;
+}
+
+RowRef Table::current() const {
+    if (isPending()) return {&m_schema, m_buffer.data()};
+    if (Active() && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+    return {&m_schema, m_nullRecord.data()};
+}
+
+// ---- bulk
+
+void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
+    const std::size_t rs = m_schema.recordSize();
+    if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    if (m_order != TableOrder::Unordered && n > 1) {
+        std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
+        std::iota(idx.begin(), idx.end(), 0);
+        std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+            return keyOf(packed.data() + a * rs) < keyOf(packed.data() + b * rs);
+        });
+        std::vector<std::byte> sorted(static_cast<std::size_t>(n) * rs);
+        for (std::size_t i = 0; i < idx.size(); ++i)
+            std::memcpy(sorted.data() + i * rs, packed.data() + idx[i] * rs, rs);
+        packed = std::move(sorted);
+    }
+    m_rows.assign(std::move(packed), n);
+    m_state = TableState::Browse;
+    m_pendingPos = -1;
+    m_modified = false;
+    m_current = n > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = n == 0;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([](TableObserver& o) { o.activeChanged(); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
+}
+
+std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
+    requireActive();
+    endPending();
+    const std::size_t rs = m_schema.recordSize();
+    if (n <= 0) return 0;
+    if (m_order == TableOrder::Unordered) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t pos = m_current >= 0 ? m_current : 0;
+            notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
+            m_rows.insert(pos, packed + i * static_cast<std::int64_t>(rs));
+            notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
+            setCurrent(pos);
+        }
+        m_eof = m_bof = false;
+        return n;
+    }
+    // Accept in input order, as a run of posts would.
+    std::vector<std::int64_t> accepted;
+    accepted.reserve(static_cast<std::size_t>(n));
+    std::unordered_set<std::string_view> seen;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const std::byte* rec = packed + i * static_cast<std::int64_t>(rs);
+        const std::string_view key = keyOf(rec);
+        if (m_order == TableOrder::ByUniqueKey && !key.empty()) {
+            if (keyTaken(key, -1) || !seen.insert(key).second) continue;
+        }
+        accepted.push_back(i);
+    }
+    if (accepted.empty()) return 0;
+    const std::byte* lastRec = packed + accepted.back() * static_cast<std::int64_t>(rs);
+    const std::string lastKey(keyOf(lastRec));
+    std::vector<std::int64_t> order = accepted;
+    std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+        return keyOf(packed + a * static_cast<std::int64_t>(rs)) <
+               keyOf(packed + b * static_cast<std::int64_t>(rs));
+    });
+    // Merge the sorted batch with the stored rows; stored rows come first among equal keys.
+    std::vector<std::byte> merged;
+    merged.reserve((static_cast<std::size_t>(m_rows.size()) + order.size()) * rs);
+    std::int64_t s = 0;
+    const std::int64_t stored = m_rows.size();
+    std::int64_t lastPos = -1;
+    for (std::int64_t idx : order) {
+        const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
+        while (s < stored && !(keyOf(rec) < keyOf(m_rows.at(s)))) {
+            merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
+            ++s;
+        }
+        if (idx == accepted.back()) lastPos = static_cast<std::int64_t>(merged.size() / rs);
+        merged.insert(merged.end(), rec, rec + rs);
+    }
+    while (s < stored) {
+        merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
+        ++s;
+    }
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    const std::int64_t total = static_cast<std::int64_t>(merged.size() / rs);
+    m_rows.assign(std::move(merged), total);
+    m_current = lastPos;
+    m_eof = m_bof = false;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
+    return static_cast<std::int64_t>(accepted.size());
+}
+
+}  // namespace store

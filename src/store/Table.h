@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RowStore.h"
+#include "Schema.h"
+#include "TableError.h"
+#include "TableObserver.h"
+
+namespace store {
+
+class Table;
+
+// State of a table: closed, browsing, or with a pending new or edited row.
+enum class TableState { Inactive, Browse, Insert, Edit };
+
+// How a table keeps its rows.
+enum class TableOrder {
+    Unordered,   // a new row goes in before the current row
+    ByKey,       // ascending by the key field; equal keys allowed
+    ByUniqueKey  // ascending by the key field; a post may not repeat a stored key
+};
+
+// A handle on one field of a table; reads and writes the table's current row
+// (the pending row while one is pending). Cheap to copy; valid as long as its table.
+class Field {
+public:
+    Field(Table& table, int index) : m_table(&table), m_index(index) {}
+    int index() const { return m_index; }
+    const FieldDef& def() const;
+    const std::string& name() const { return def().name; }
+    bool isNull() const;
+    // Text value; "" when null. An integer field gives its decimal text.
+    std::string asString() const;
+    // Integer value; 0 when null or not a number.
+    std::int32_t asInteger() const;
+    // Set the pending row's value; raises "Dataset not in edit or insert mode" without one.
+    void setString(std::string_view v);
+    void setInteger(std::int32_t v);
+    void clear();
+
+private:
+    Table* m_table;
+    int m_index;
+};
+
+// Read-only access to one record, for views and walks.
+struct RowRef {
+    const Schema* schema = nullptr;
+    const std::byte* data = nullptr;
+    bool isNull(int f) const { return schema->isNull(data, f); }
+    std::string_view text(int f) const { return schema->text(data, f); }
+    std::int32_t integer(int f) const { return schema->integer(data, f); }
+};
+
+// An in-memory table: typed fields, rows kept in key order (or in insertion
+// order before the current row), a current row, a pending row, and views
+// that are told of every change. Errors are TableError with the table's name first.
+// Not thread-safe: every call comes from one thread.
+class Table {
+public:
+    // `keyField` names the ordering field (ignored for Unordered). The table starts closed.
+    Table(std::string componentName, std::vector<FieldDef> fields, TableOrder order,
+          std::string_view keyField = {});
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const std::string& name() const { return m_name; }
+    const Schema& schema() const { return m_schema; }
+    TableOrder order() const { return m_order; }
+    int keyField() const { return m_keyField; }
+
+    // --- open state
+    void Open();   // opens on the rows it holds, on the first row
+    void Close();  // drops a pending row; views show no rows; rows are kept for a later Open
+    bool Active() const { return m_state != TableState::Inactive; }
+    TableState State() const { return m_state; }
+    bool isPending() const { return m_state == TableState::Insert || m_state == TableState::Edit; }
+    // True once a field of the pending row has been set.
+    bool Modified() const { return m_modified; }
+
+    // --- fields
+    int FieldCount() const { return m_schema.count(); }
+    // The field called `name`, case-insensitive; raises "Field '<name>' not found".
+    Field FieldByName(std::string_view name);
+    Field fieldAt(int index) { return Field(*this, index); }
+    // Index of the field or -1.
+    int FindField(std::string_view name) const { return m_schema.indexOf(name); }
+    // Order of fields as views show them (indices into the schema).
+    const std::vector<int>& fieldOrder() const { return m_fieldOrder; }
+    // Moves the field shown at position `from` to position `to`.
+    void moveField(int from, int to);
+    void setFieldOrder(std::vector<int> order);
+    void setDisplayWidth(int field, int width);
+    void setFieldLabel(int field, std::string label);
+
+    // --- changing rows
+    void EmptyDataSet();
+    void Insert();  // new pending row before the current one
+    void Append();  // new pending row at the end
+    void Edit();    // pending edit of the current row; on an empty table as Insert
+    void Post();
+    void Cancel();
+    void Delete();
+
+    // --- moving
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    // Moves by n rows, stopping at either end; returns the rows actually moved.
+    std::int64_t MoveBy(std::int64_t n);
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+
+    // Stored rows (0 while closed).
+    std::int64_t RecordCount() const;
+    // 1-based number of the current row; 0 when there is none.
+    std::int64_t RecNo() const;
+    // Makes row n (1-based) current, after ending a pending row; out of range does nothing.
+    void SetRecNo(std::int64_t n);
+
+    // --- views
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    void addObserver(TableObserver* o);
+    void removeObserver(TableObserver* o);
+    // Display rows: stored rows plus a pending new row (0 while closed).
+    std::int64_t displayCount() const;
+    // Display row of the current row, -1 when none.
+    std::int64_t currentDisplayRow() const;
+    // Display row of the pending new row, -1 when not inserting.
+    std::int64_t pendingDisplayRow() const { return m_state == TableState::Insert ? m_pendingPos : -1; }
+    // Values of display row `i` (pending values where the row is pending).
+    RowRef displayRow(std::int64_t i) const;
+    // Makes the stored row shown at display row `i` current (ends a pending row first).
+    void moveToDisplayRow(std::int64_t i);
+
+    // --- reading without moving
+    RowRef rowAt(std::int64_t pos) const { return {&m_schema, m_rows.at(pos)}; }
+    // The current row's values (the pending row while one is pending); null record when none.
+    RowRef current() const;
+
+    // --- bulk
+    // Replaces all rows with `n` packed records, taken as they are (no key rule),
+    // sorted by key when ordered, then opens on the first row. Drops a pending row.
+    void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n);
+    // Stores `n` packed records as Post would, in one batch: records whose key
+    // the table already holds (or that repeat one earlier in the batch) are skipped
+    // in a unique table. Ends a pending row first. Returns how many were stored.
+    // The last stored record becomes current.
+    std::int64_t insertRecords(const std::byte* packed, std::int64_t n);
+
+    // Bytes held for rows.
+    std::size_t bytesUsed() const { return m_rows.bytesUsed(); }
+
+private:
+    friend class Field;
+    [[noreturn]] void fail(const std::string& text) const;
+    void requireActive() const;
+    void endPending();  // posts a changed pending row, cancels an unchanged one
+    void setCurrent(std::int64_t pos);
+    std::int64_t storePosition(const std::byte* rec) const;
+    bool keyTaken(std::string_view key, std::int64_t ignorePos) const;
+    std::string_view keyOf(const std::byte* rec) const;
+    void beforeFieldWrite();
+    void afterFieldWrite();
+
+    template <typename F>
+    void notify(F&& f) {
+        if (m_disableCount > 0) return;
+        for (TableObserver* o : m_observers) f(*o);
+    }
+
+    std::string m_name;
+    Schema m_schema;
+    TableOrder m_order;
+    int m_keyField = -1;
+    RowStore m_rows;
+    std::vector<int> m_fieldOrder;
+    std::vector<TableObserver*> m_observers;
+
+    TableState m_state = TableState::Inactive;
+    std::int64_t m_current = -1;     // stored position of the current row
+    std::int64_t m_pendingPos = -1;  // display row of a pending new row
+    std::vector<std::byte> m_buffer; // the pending row's values
+    std::vector<std::byte> m_nullRecord;
+    bool m_modified = false;
+    std::int64_t m_lastPostFrom = -1;  // where the last post took a row from (-1: new row)
+    std::int64_t m_lastPostTo = -1;    // and where it stored it
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disableCount = 0;
+};
+
+}  // namespace store

@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/BetTables.h"
+
+using namespace store;
+
+namespace {
+
+void storeBet(Table& t, const std::string& key, std::vector<int> nums = {1, 2, 3, 4, 5, 6}) {
+    t.Insert();
+    t.FieldByName("CHAVE").setString(key);
+    for (int i = 0; i < 6; ++i) t.fieldAt(kDezena1 + i).setInteger(nums[static_cast<size_t>(i)]);
+    t.Post();
+}
+
+std::vector<std::string> walkKeys(Table& t) {
+    std::vector<std::string> keys;
+    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.FieldByName("CHAVE").asString());
+    return keys;
+}
+
+// Records every notification so tests can see what views are told.
+struct Recorder : TableObserver {
+    std::vector<std::string> log;
+    void rowsAboutToBeInserted(std::int64_t a, std::int64_t) override { log.push_back("ins?" + std::to_string(a)); }
+    void rowsInserted(std::int64_t a, std::int64_t) override { log.push_back("ins" + std::to_string(a)); }
+    void rowsAboutToBeRemoved(std::int64_t a, std::int64_t) override { log.push_back("rem?" + std::to_string(a)); }
+    void rowsRemoved(std::int64_t a, std::int64_t) override { log.push_back("rem" + std::to_string(a)); }
+    void refreshed() override { log.push_back("refresh"); }
+};
+
+}  // namespace
+
+TEST(Table, FreshTablesAreOpenEmptyAndWalkNothing) {
+    std::unique_ptr<Table> tables[] = {makeBetTable(), makeResultTable()};
+    for (auto& t : tables) {
+        EXPECT_TRUE(t->Active());
+        EXPECT_EQ(t->State(), TableState::Browse);
+        t->First();
+        EXPECT_TRUE(t->Eof());
+        EXPECT_TRUE(walkKeys(*t).empty());
+        t->EmptyDataSet();  // emptying an empty table is fine
+        EXPECT_EQ(t->RecordCount(), 0);
+    }
+}
+
+TEST(Table, KeysAreKeptInTextOrder) {
+    auto t = makeBetTable();
+    for (const char* k : {"555657585960", "123456", "234567", "12345657", "101112131415"}) storeBet(*t, k);
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"101112131415", "123456", "12345657", "234567",
+                                                      "555657585960"}));
+}
+
+TEST(Table, CaseIsSignificantInKeyOrder) {
+    auto t = makeBetTable();
+    storeBet(*t, "b");
+    storeBet(*t, "B");
+    storeBet(*t, "a");
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+TEST(Table, DuplicateKeyIsRefusedAndRowStaysPending) {
+    auto t = makeBetTable();
+    storeBet(*t, "123456");
+    t->Insert();
+    t->FieldByName("CHAVE").setString("123456");
+    t->FieldByName("DEZENA1").setInteger(9);
+    try {
+        t->Post();
+        FAIL() << "duplicate accepted";
+    } catch (const TableError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("ClientDataSet1: ", 0), 0u);
+    }
+    EXPECT_EQ(t->State(), TableState::Insert);
+    EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 9);
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->Cancel();
+    EXPECT_EQ(t->State(), TableState::Browse);
+    EXPECT_EQ(walkKeys(*t), std::vector<std::string>{"123456"});
+    t->First();
+    EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 1);
+}
+
+TEST(Table, ResultTableAllowsRepeatedKeys) {
+    auto t = makeResultTable();
+    for (const char* k : {"2", "1", "2"}) storeBet(*t, k);
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"1", "2", "2"}));
+}
+
+TEST(Table, KeyIsCutAtTwelveCharacters) {
+    auto t = makeBetTable();
+    storeBet(*t, "1234567890123");
+    t->First();
+    EXPECT_EQ(t->FieldByName("CHAVE").asString(), "123456789012");
+}
+
+TEST(Table, BlankRowReadsZeroAndEmpty) {
+    auto t = makeBetTable();
+    t->Insert();
+    t->Post();  // a blank row can be stored
+    EXPECT_EQ(t->RecordCount(), 1);
+    t->First();
+    EXPECT_EQ(t->FieldByName("CHAVE").asString(), "");
+    EXPECT_TRUE(t->FieldByName("CHAVE").isNull());
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(t->FieldByName("DEZENA" + std::to_string(i)).asInteger(), 0);
+    // Rows without a key do not collide.
+    t->Insert();
+    t->Post();
+    EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST(Table, FieldByNameIgnoresCaseAndNamesMissingField) {
+    auto t = makeBetTable();
+    EXPECT_EQ(t->FieldByName("Dezena3").name(), "DEZENA3");
+    EXPECT_EQ(t->FieldByName("dezena1").name(), "DEZENA1");
+    try {
+        t->FieldByName("DEZENA7");
+        FAIL();
+    } catch (const TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Field 'DEZENA7' not found");
+    }
+}
+
+TEST(Table, SettingAFieldWithoutPendingRowFails) {
+    auto t = makeBetTable();
+    EXPECT_THROW(
+        {
+            try {
+                t->FieldByName("CHAVE").setString("1");
+            } catch (const TableError& e) {
+                EXPECT_STREQ(e.what(), "ClientDataSet1: Dataset not in edit or insert mode");
+                throw;
+            }
+        },
+        TableError);
+    try {
+        t->Post();
+        FAIL();
+    } catch (const TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Dataset not in edit or insert mode");
+    }
+}
+
+TEST(Table, ClosedTableRefusesOperations) {
+    auto t = makeBetTable();
+    t->Close();
+    const std::string closed = "ClientDataSet1: Cannot perform this operation on a closed dataset";
+    const std::vector<std::pair<const char*, void (Table::*)()>> ops = {
+        {"EmptyDataSet", &Table::EmptyDataSet}, {"Insert", &Table::Insert}, {"First", &Table::First},
+        {"Next", &Table::Next},                 {"Edit", &Table::Edit},     {"Delete", &Table::Delete},
+        {"Last", &Table::Last},                 {"Prior", &Table::Prior}};
+    for (const auto& [name, op] : ops) {
+        try {
+            (t.get()->*op)();
+            ADD_FAILURE() << name << " succeeded on a closed table";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.what(), closed) << name;
+        }
+    }
+    try {
+        t->Post();
+        FAIL();
+    } catch (const TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Dataset not in edit or insert mode");
+    }
+    t->Cancel();  // does nothing
+    t->DisableControls();
+    t->EnableControls();
+    EXPECT_EQ(t->RecordCount(), 0);
+}
+
+TEST(Table, CloseKeepsRowsForReopen) {
+    auto t = makeBetTable();
+    storeBet(*t, "123456");
+    t->Insert();  // an unsaved row is dropped by the close
+    t->FieldByName("CHAVE").setString("234567");
+    t->Close();
+    EXPECT_EQ(t->displayCount(), 0);
+    t->Open();
+    EXPECT_EQ(walkKeys(*t), std::vector<std::string>{"123456"});
+}
+
+TEST(Table, MovesEndPendingRow) {
+    auto t = makeBetTable();
+    storeBet(*t, "123456");
+    storeBet(*t, "234567");
+    t->Insert();  // unchanged: dropped by a move
+    t->Next();
+    EXPECT_EQ(t->RecordCount(), 2);
+    t->Insert();  // changed: posted by a move
+    t->FieldByName("CHAVE").setString("345678");
+    t->First();
+    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(t->State(), TableState::Browse);
+    t->Insert();  // changed but refused: the move stops with the error
+    t->FieldByName("CHAVE").setString("123456");
+    EXPECT_THROW(t->Next(), TableError);
+    EXPECT_EQ(t->State(), TableState::Insert);
+    EXPECT_THROW(t->EmptyDataSet(), TableError);
+    EXPECT_EQ(t->RecordCount(), 3);
+}
+
+TEST(Table, EditOnEmptyTableStartsNewRow) {
+    auto t = makeBetTable();
+    t->Edit();
+    EXPECT_EQ(t->State(), TableState::Insert);
+}
+
+TEST(Table, EditRestoresOnCancelAndMovesOnKeyChange) {
+    auto t = makeBetTable();
+    storeBet(*t, "123456");
+    storeBet(*t, "234567");
+    t->First();
+    t->Edit();
+    t->FieldByName("DEZENA1").setInteger(42);
+    t->Cancel();
+    EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 1);
+    t->Edit();
+    t->FieldByName("CHAVE").setString("999");
+    t->Post();
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"234567", "999"}));
+    // Storing again under the same key is not a duplicate.
+    t->First();
+    t->Edit();
+    t->FieldByName("DEZENA2").setInteger(7);
+    t->Post();
+    EXPECT_EQ(t->FieldByName("DEZENA2").asInteger(), 7);
+}
+
+TEST(Table, DeleteRemovesCurrentOrFailsWhenEmpty) {
+    auto t = makeBetTable();
+    try {
+        t->Delete();
+        FAIL();
+    } catch (const TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Cannot perform this operation on an empty dataset");
+    }
+    storeBet(*t, "1");
+    storeBet(*t, "2");
+    storeBet(*t, "3");
+    t->SetRecNo(3);
+    t->Delete();
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"1", "2"}));
+    t->Insert();
+    t->Delete();  // drops the pending new row only
+    EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST(Table, MoveByStopsAtEnds) {
+    auto t = makeBetTable();
+    for (int i = 0; i < 25; ++i) storeBet(*t, std::string(1, static_cast<char>('A' + i)));
+    t->SetRecNo(5);
+    EXPECT_EQ(t->MoveBy(-10), -4);
+    EXPECT_EQ(t->RecNo(), 1);
+    EXPECT_EQ(t->MoveBy(10), 10);
+    EXPECT_EQ(t->RecNo(), 11);
+    t->MoveBy(100);
+    EXPECT_EQ(t->RecNo(), 25);
+}
+
+TEST(Table, SuspensionNestsAndLastResumeRefreshesOnce) {
+    auto t = makeBetTable();
+    Recorder rec;
+    t->addObserver(&rec);
+    t->DisableControls();
+    t->DisableControls();
+    storeBet(*t, "1");
+    t->EnableControls();
+    EXPECT_TRUE(rec.log.empty());
+    t->EnableControls();
+    EXPECT_EQ(rec.log, std::vector<std::string>{"refresh"});
+    rec.log.clear();
+    t->EnableControls();  // no suspension in force: nothing
+    EXPECT_TRUE(rec.log.empty());
+    t->removeObserver(&rec);
+}
+
+TEST(Table, ViewsSeePendingRowAsDisplayRow) {
+    auto t = makeBetTable();
+    storeBet(*t, "5");
+    storeBet(*t, "7");
+    t->First();
+    Recorder rec;
+    t->addObserver(&rec);
+    t->Insert();
+    EXPECT_EQ(t->displayCount(), 3);
+    EXPECT_EQ(t->pendingDisplayRow(), 0);
+    t->FieldByName("CHAVE").setString("6");
+    t->Post();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"ins?0", "ins0", "rem?0", "rem0", "ins?1", "ins1"}));
+    EXPECT_EQ(t->currentDisplayRow(), 1);
+    t->removeObserver(&rec);
+}
+
+TEST(Table, UnorderedTableInsertsBeforeCurrent) {
+    Table t("PreencheDataSet", {{"C1", FieldKind::Text, 1, "C1", 1}}, TableOrder::Unordered);
+    t.Open();
+    for (const char* v : {"a", "b", "c"}) {
+        t.Insert();
+        t.FieldByName("C1").setString(v);
+        t.Post();
+    }
+    std::vector<std::string> got;
+    for (t.First(); !t.Eof(); t.Next()) got.push_back(t.FieldByName("C1").asString());
+    EXPECT_EQ(got, (std::vector<std::string>{"c", "b", "a"}));
+}
+
+TEST(Table, BulkInsertKeepsTheUniqueRule) {
+    auto t = makeBetTable();
+    storeBet(*t, "123456");
+    const Schema& s = t->schema();
+    std::vector<std::byte> buf(3 * s.recordSize());
+    const char* keys[] = {"234567", "123456", "234567"};
+    for (int i = 0; i < 3; ++i) {
+        std::byte* r = buf.data() + i * s.recordSize();
+        s.clear(r);
+        s.setText(r, kChave, keys[i]);
+    }
+    EXPECT_EQ(t->insertRecords(buf.data(), 3), 1);
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"123456", "234567"}));
+}
