@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace app {
+
+// Every dialog that blocks goes through this seam, so tests can answer it.
+// The default implementation shows real dialogs; tests install their own.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Error box with the error's text (the default error handler).
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // Warning box with an OK button.
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    // OK / Cancel question; true for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // File dialogs; an empty result means cancelled. `lastName` is offered again.
+    virtual QString saveFileName(QWidget* parent, const QString& lastName) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& lastName) = 0;
+    // The discarded-numbers dialog: edits both lists; true when closed with OK.
+    virtual bool dualList(QWidget* parent, QStringList& left, QStringList& right) = 0;
+
+    // The prompts in force (real dialogs unless a test set others).
+    static Prompts& instance();
+    // Installs `p` (not owned; nullptr restores the real dialogs).
+    static void setInstance(Prompts* p);
+};
+
+}  // namespace app
