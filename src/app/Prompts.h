@@ -24,10 +24,13 @@ public:
     // The discarded-numbers dialog: edits both lists; true when closed with OK.
     virtual bool dualList(QWidget* parent, QStringList& left, QStringList& right) = 0;
 
-    // The prompts in force (real dialogs unless a test set others).
+    // The prompts in force: the one a test installed, else the default (real dialogs).
+    // Throws std::logic_error when neither was set.
     static Prompts& instance();
-    // Installs `p` (not owned; nullptr restores the real dialogs).
+    // Installs `p` (not owned; nullptr goes back to the default).
     static void setInstance(Prompts* p);
+    // Sets the default prompts (not owned), done once by the program at start.
+    static void setDefault(Prompts* p);
 };
 
 }  // namespace app
