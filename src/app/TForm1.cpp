@@ -183,7 +183,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!m_shownOnce && !event->spontaneous()) {
         m_shownOnce = true;
         if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            QRect r(QPoint(0, 0), size());
+            // move() places the frame, so centre the frame (where the platform knows it yet).
+            QRect r(QPoint(0, 0), frameGeometry().size());
             r.moveCenter(s->availableGeometry().center());
             move(r.topLeft());
         }

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTest>
 #include <set>
 #include <string>
@@ -338,4 +341,17 @@ TEST_F(FormFixture, LerOfAMissingFileLeavesTheBetTableClosed) {
     click("SalvarButton");
     EXPECT_EQ(prompts.errors.size(), 3);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
+    showActive();
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    // The platform may add a frame around the client area; the whole stands in the middle.
+    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+
+    auto* button = child<QPushButton>("Button1");
+    button->setToolTip("hint");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
