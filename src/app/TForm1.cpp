@@ -1,0 +1,270 @@
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <array>
+
+#include "Command.h"
+#include "Prompts.h"
+#include "SpinEdit.h"
+#include "WindowFont.h"
+#include "cards/CardMarks.h"
+#include "check/HitCounter.h"
+#include "store/BetFile.h"
+#include "store/BetTables.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kClientWidth = 594;
+constexpr int kClientHeight = 354;
+
+QStringList toQt(const std::vector<std::string>& items) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string& s : items) out << QString::fromStdString(s);
+    return out;
+}
+
+std::vector<std::string> fromQt(const QStringList& items) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(items.size()));
+    for (const QString& s : items) out.push_back(s.toStdString());
+    return out;
+}
+
+// Lets a dialog that waits for the user run without the busy cursor of the command around it.
+struct CursorPause {
+    CursorPause() { QApplication::restoreOverrideCursor(); }
+    ~CursorPause() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    CursorPause(const CursorPause&) = delete;
+    CursorPause& operator=(const CursorPause&) = delete;
+};
+
+// File names go to the store in the file system's own encoding.
+std::string fileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+}  // namespace
+
+QString directoryPart(const QString& path) {
+    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return cut < 0 ? QString() : path.left(cut + 1);
+}
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ClientDataSet1(store::makeBetTable()),
+      ClientDataSet2(store::makeResultTable()),
+      PreencheDataSet(cards::makePreencheDataSet()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(windowFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    createDataControls();
+    createControls();
+    setKeyboardOrder();
+    // Hints stay switched off for the whole window.
+    qApp->installEventFilter(this);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
+
+void TForm1::FormCreate() { Caminho = directoryPart(QCoreApplication::applicationFilePath()); }
+
+void TForm1::createDataControls() {
+    // Stand-ins until the grids and navigators are wired in: same names, places and focus.
+    auto plain = [this](const char* name, QRect geometry, Qt::FocusPolicy focus) {
+        auto* w = new QFrame(this);
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(geometry);
+        w->setFocusPolicy(focus);
+        return w;
+    };
+    auto grid = [&](const char* name, QRect geometry) {
+        QFrame* g = plain(name, geometry, Qt::StrongFocus);
+        g->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        g->setBackgroundRole(QPalette::Base);
+        g->setAutoFillBackground(true);
+        return g;
+    };
+    wwDBNavigator1 = plain("wwDBNavigator1", {0, 0, kClientWidth, 25}, Qt::NoFocus);
+    SMDBAccessNavigator1 = plain("SMDBAccessNavigator1", {0, 26, 241, 25}, Qt::NoFocus);
+    auto* recordBox = new QLineEdit(SMDBAccessNavigator1);
+    recordBox->setObjectName(QStringLiteral("RecordNumber"));
+    recordBox->setGeometry(75, 2, 91, 21);
+    wwDBGrid1 = grid("wwDBGrid1", {0, 51, 298, 238});
+    wwDBGrid2 = grid("wwDBGrid2", {300, 25, 294, 264});
+}
+
+QPushButton* TForm1::makeButton(const char* name, const QString& caption, int left, int width) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(left, 325, width, 25);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+void TForm1::createControls() {
+    auto spin = [this](const char* name, QRect geometry) {
+        auto* s = new SpinEdit(this);
+        s->setObjectName(QLatin1String(name));
+        s->setGeometry(geometry);
+        return s;
+    };
+    SpinEdit1 = spin("SpinEdit1", {300, 1, 44, 22});
+    SpinEdit2 = spin("SpinEdit2", {348, 1, 44, 22});
+    SpinEdit3 = spin("SpinEdit3", {396, 1, 44, 22});
+    SpinEdit4 = spin("SpinEdit4", {444, 1, 44, 22});
+    SpinEdit5 = spin("SpinEdit5", {492, 1, 44, 22});
+    SpinEdit6 = spin("SpinEdit6", {539, 1, 44, 22});
+    m_drawn[0] = SpinEdit1;
+    m_drawn[1] = SpinEdit2;
+    m_drawn[2] = SpinEdit3;
+    m_drawn[3] = SpinEdit4;
+    m_drawn[4] = SpinEdit5;
+    m_drawn[5] = SpinEdit6;
+    // The drawn-number boxes stand on the navigator's strip, above it.
+    for (SpinEdit* s : m_drawn) s->raise();
+
+    Label1 = new QLabel(QStringLiteral("Nº DE APOSTAS:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(7, 299, 101, 13);
+    QFont bold = font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->setFocusPolicy(Qt::NoFocus);
+    ApostasSpin = spin("ApostasSpin", {109, 295, 121, 22});
+
+    Button1 = makeButton("Button1", QStringLiteral("Iniciar"), 2, 67);
+    Button2 = makeButton("Button2", QStringLiteral("Imprimir"), 69, 65);
+    DescartarButton = makeButton("DescartarButton", QStringLiteral("Descartar"), 134, 66);
+    SalvarButton = makeButton("SalvarButton", QStringLiteral("Salvar"), 200, 66);
+    LerButton = makeButton("LerButton", QStringLiteral("Ler"), 266, 66);
+    ConfereButton = makeButton("ConfereButton", QStringLiteral("Conferir"), 332, 66);
+    PreencherButton = makeButton("PreencherButton", QStringLiteral("Preencher"), 398, 66);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(DescartarButton, &QPushButton::clicked, this, [this] { DescartarButtonClick(); });
+    connect(SalvarButton, &QPushButton::clicked, this, [this] { SalvarButtonClick(); });
+    connect(LerButton, &QPushButton::clicked, this, [this] { LerButtonClick(); });
+    connect(ConfereButton, &QPushButton::clicked, this, [this] { ConfereButtonClick(); });
+    connect(PreencherButton, &QPushButton::clicked, this, [this] { PreencherButtonClick(); });
+}
+
+void TForm1::setKeyboardOrder() {
+    QWidget* order[] = {wwDBGrid1,    Button1,   Button2,   ApostasSpin, DescartarButton, SalvarButton,
+                        LerButton,    wwDBGrid2, SpinEdit1, SpinEdit2,   SpinEdit3,       SpinEdit4,
+                        SpinEdit5,    SpinEdit6, ConfereButton, PreencherButton};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    // Last comes the record-number box of the record-position navigator.
+    if (auto* box = SMDBAccessNavigator1->findChild<QLineEdit*>()) setTabOrder(PreencherButton, box);
+    wwDBGrid1->setFocus();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!m_shownOnce && !event->spontaneous()) {
+        m_shownOnce = true;
+        if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            // move() places the frame, so centre the frame (where the platform knows it yet).
+            QRect r(QPoint(0, 0), frameGeometry().size());
+            r.moveCenter(s->availableGeometry().center());
+            move(r.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this)
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::Button1Click() {
+    runCommand(this, [this] {
+        generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng, generate::clockSeed());
+    });
+}
+
+void TForm1::Button2Click() {
+    runCommand(this, [] {
+        // printing: the bet list report is wired in with the report engine.
+    });
+}
+
+void TForm1::DescartarButtonClick() {
+    // The dialog edits copies; only OK carries them back into the lists.
+    QStringList left = toQt(m_discards.List1);
+    QStringList right = toQt(m_discards.List2);
+    bool confirmed = false;
+    runCommand(this, [&] {
+        {
+            CursorPause pause;
+            confirmed = Prompts::instance().dualList(this, left, right);
+        }
+        if (!confirmed) return;
+        m_discards.List1 = fromQt(left);
+        m_discards.List2 = fromQt(right);
+    });
+}
+
+void TForm1::SalvarButtonClick() {
+    QString name;
+    runCommand(this, [&] {
+        {
+            CursorPause pause;
+            name = Prompts::instance().saveFileName(this, lastSaveName);
+        }
+        if (name.isEmpty()) return;
+        lastSaveName = name;
+        store::SaveToFile(*ClientDataSet1, fileSystemName(name));
+    });
+}
+
+void TForm1::LerButtonClick() {
+    QString name;
+    runCommand(this, [&] {
+        {
+            CursorPause pause;
+            name = Prompts::instance().openFileName(this, lastOpenName);
+        }
+        if (name.isEmpty()) return;
+        lastOpenName = name;
+        store::LoadFromFile(*ClientDataSet1, fileSystemName(name));
+    });
+}
+
+void TForm1::ConfereButtonClick() {
+    runCommand(this, [this] {
+        std::array<std::int32_t, 6> drawn{};
+        for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
+        check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
+    });
+}
+
+void TForm1::PreencherButtonClick() {
+    runCommand(this, [] {
+        // printing: card marks and the card report are wired in with the report engine.
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "MtRandomSource.h"
+#include "generate/Generator.h"
+#include "store/Table.h"
+
+class QLabel;
+class QPushButton;
+
+namespace app {
+
+class SpinEdit;
+
+// Everything in `path` up to and including its last path separator ("/" or "\").
+QString directoryPart(const QString& path);
+
+// The program's one window, `Form1`: the composition root. It owns the three tables, the
+// discarded numbers and the random source, places every control at its fixed position, and
+// runs each button's command through runCommand, so a failing command shows its error and the
+// window goes on.
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The creation handler: records `Caminho` and does nothing else.
+    void FormCreate();
+
+    // The command handlers behind the push buttons.
+    void Button1Click();          // "Iniciar": random bets
+    void Button2Click();          // "Imprimir": bet list report
+    void DescartarButtonClick();  // "Descartar": discarded-numbers dialog
+    void SalvarButtonClick();     // "Salvar": save the bet table
+    void LerButtonClick();        // "Ler": load the bet table
+    void ConfereButtonClick();    // "Conferir": hit counter
+    void PreencherButtonClick();  // "Preencher": card marks and card report
+
+    store::Table& bets() { return *ClientDataSet1; }
+    store::Table& results() { return *ClientDataSet2; }
+    store::Table& cardMarks() { return *PreencheDataSet; }
+    generate::DiscardLists& discards() { return m_discards; }
+    const QString& caminho() const { return Caminho; }
+    SpinEdit* apostasSpin() const { return ApostasSpin; }
+    // SpinEdit1..SpinEdit6, n from 1 to 6.
+    SpinEdit* drawnSpin(int n) const { return m_drawn[n - 1]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createDataControls();
+    void createControls();
+    void setKeyboardOrder();
+    QPushButton* makeButton(const char* name, const QString& caption, int left, int width);
+
+    // Tables (created open and empty) and the discarded numbers.
+    std::unique_ptr<store::Table> ClientDataSet1;
+    std::unique_ptr<store::Table> ClientDataSet2;
+    std::unique_ptr<store::Table> PreencheDataSet;
+    generate::DiscardLists m_discards;
+    MtRandomSource m_rng;
+
+    QString Caminho;
+    QString lastSaveName;  // offered again by the next "Salvar"
+    QString lastOpenName;  // offered again by the next "Ler"
+    bool m_shownOnce = false;
+
+    // Data controls (grids and navigators).
+    QWidget* wwDBNavigator1 = nullptr;
+    QWidget* SMDBAccessNavigator1 = nullptr;
+    QWidget* wwDBGrid1 = nullptr;
+    QWidget* wwDBGrid2 = nullptr;
+
+    SpinEdit* SpinEdit1 = nullptr;
+    SpinEdit* SpinEdit2 = nullptr;
+    SpinEdit* SpinEdit3 = nullptr;
+    SpinEdit* SpinEdit4 = nullptr;
+    SpinEdit* SpinEdit5 = nullptr;
+    SpinEdit* SpinEdit6 = nullptr;
+    SpinEdit* m_drawn[6] = {};
+    QLabel* Label1 = nullptr;
+    SpinEdit* ApostasSpin = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* DescartarButton = nullptr;
+    QPushButton* SalvarButton = nullptr;
+    QPushButton* LerButton = nullptr;
+    QPushButton* ConfereButton = nullptr;
+    QPushButton* PreencherButton = nullptr;
+};
+
+}  // namespace app

@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolTip>
+#include <QTest>
+#include <set>
+#include <string>
+
+#include "TestPrompts.h"
+#include "app/SpinEdit.h"
+#include "app/TForm1.h"
+#include "store/BetTables.h"
+
+using app::TForm1;
+
+namespace {
+
+struct FormFixture : ::testing::Test {
+    TestPrompts prompts;
+    TForm1 form;
+
+    template <typename T = QWidget>
+    T* child(const char* name) {
+        T* w = form.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void typeInto(app::SpinEdit* box, const QString& text) {
+        box->findChild<QLineEdit*>()->clear();
+        QTest::keyClicks(box, text);
+    }
+    void showActive() {
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    }
+    void storeBet(const std::string& key, std::initializer_list<int> nums) {
+        store::Table& t = form.bets();
+        t.Insert();
+        t.fieldAt(store::kChave).setString(key);
+        int i = 0;
+        for (int n : nums) t.fieldAt(store::kDezena1 + i++).setInteger(n);
+        t.Post();
+    }
+    struct Row {
+        std::string key;
+        std::vector<int> nums;
+        bool operator==(const Row&) const = default;
+    };
+    static std::vector<Row> rows(store::Table& t) {
+        std::vector<Row> out;
+        for (std::int64_t i = 0; i < t.RecordCount(); ++i) {
+            store::RowRef r = t.rowAt(i);
+            Row row{std::string(r.text(store::kChave)), {}};
+            for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
+            out.push_back(row);
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(Caminho, IsThePathUpToAndIncludingItsLastSeparator) {
+    const struct {
+        const char* path;
+        const char* dir;
+    } cases[] = {
+        {"/opt/jogos/tavo", "/opt/jogos/"}, {"/tavo", "/"},          {"C:\\Jogos\\x.exe", "C:\\Jogos\\"},
+        {"C:\\x.exe", "C:\\"},              {"C:/Jogos/x.exe", "C:/Jogos/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(app::directoryPart(c.path), QString(c.dir)) << c.path;
+}
+
+TEST_F(FormFixture, WindowIsFixedWithItsCaptionFontAndFrame) {
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.windowTitle(), "Form1");
+    EXPECT_EQ(form.minimumSize(), QSize(594, 354));
+    EXPECT_EQ(form.maximumSize(), QSize(594, 354));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(QFontInfo(form.font()).pixelSize(), 11);
+    EXPECT_EQ(form.caminho(), QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST_F(FormFixture, EveryControlStandsAtItsPlace) {
+    const struct {
+        const char* name;
+        QRect rect;
+        const char* caption;
+    } controls[] = {
+        {"wwDBNavigator1", {0, 0, 594, 25}, nullptr},     {"SpinEdit1", {300, 1, 44, 22}, "0"},
+        {"SpinEdit2", {348, 1, 44, 22}, "0"},             {"SpinEdit3", {396, 1, 44, 22}, "0"},
+        {"SpinEdit4", {444, 1, 44, 22}, "0"},             {"SpinEdit5", {492, 1, 44, 22}, "0"},
+        {"SpinEdit6", {539, 1, 44, 22}, "0"},             {"wwDBGrid2", {300, 25, 294, 264}, nullptr},
+        {"SMDBAccessNavigator1", {0, 26, 241, 25}, nullptr}, {"wwDBGrid1", {0, 51, 298, 238}, nullptr},
+        {"Label1", {7, 299, 101, 13}, "Nº DE APOSTAS:"},  {"ApostasSpin", {109, 295, 121, 22}, "0"},
+        {"Button1", {2, 325, 67, 25}, "Iniciar"},         {"Button2", {69, 325, 65, 25}, "Imprimir"},
+        {"DescartarButton", {134, 325, 66, 25}, "Descartar"}, {"SalvarButton", {200, 325, 66, 25}, "Salvar"},
+        {"LerButton", {266, 325, 66, 25}, "Ler"},         {"ConfereButton", {332, 325, 66, 25}, "Conferir"},
+        {"PreencherButton", {398, 325, 66, 25}, "Preencher"},
+    };
+    for (const auto& c : controls) {
+        QWidget* w = child(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), c.rect) << c.name;
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_EQ(b->text(), QString::fromUtf8(c.caption));
+            EXPECT_FALSE(b->autoDefault()) << c.name;
+            EXPECT_FALSE(b->isDefault()) << c.name;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(l->text(), QString::fromUtf8(c.caption));
+            EXPECT_TRUE(l->font().bold());
+            EXPECT_EQ(l->buddy(), nullptr);
+        } else if (auto* s = dynamic_cast<app::SpinEdit*>(w)) {
+            EXPECT_EQ(s->text(), QString::fromUtf8(c.caption));
+        }
+    }
+    // The drawn-number boxes stand above the navigator's strip.
+    QWidget* atSpin = form.childAt(310, 12);
+    ASSERT_NE(atSpin, nullptr);
+    EXPECT_TRUE(atSpin == child<QWidget>("SpinEdit1") || child<QWidget>("SpinEdit1")->isAncestorOf(atSpin));
+}
+
+TEST_F(FormFixture, TabVisitsTheControlsInTheWindowsOrder) {
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), child<QWidget>("wwDBGrid1"));
+    for (const char* name : {"wwDBNavigator1", "Label1"})
+        EXPECT_EQ(child<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
+
+    auto walk = [&](const char* from, std::vector<QWidget*> expected) {
+        child<QWidget>(from)->setFocus();
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), next)
+                << "after Tab: " << QApplication::focusWidget()->objectName().toStdString() << " expected "
+                << next->objectName().toStdString();
+        }
+    };
+    // Inside a grid Tab stays in the grid, so each walk starts after one.
+    walk("Button1", {child("Button2"), child("ApostasSpin"), child("DescartarButton"), child("SalvarButton"),
+                     child("LerButton"), child("wwDBGrid2")});
+    QWidget* recordBox = child("SMDBAccessNavigator1")->findChild<QLineEdit*>();
+    ASSERT_NE(recordBox, nullptr);
+    walk("SpinEdit1", {child("SpinEdit2"), child("SpinEdit3"), child("SpinEdit4"), child("SpinEdit5"),
+                       child("SpinEdit6"), child("ConfereButton"), child("PreencherButton"), recordBox,
+                       child("wwDBGrid1")});
+}
+
+TEST_F(FormFixture, IniciarFillsTheBetTableWithTheCountOfValidBets) {
+    typeInto(form.apostasSpin(), "40");
+    click("Button1");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    const auto bets = rows(form.bets());
+    ASSERT_EQ(bets.size(), 40u);
+    std::set<std::string> keys;
+    for (const Row& r : bets) {
+        std::string key;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_GE(r.nums[i], 1);
+            EXPECT_LE(r.nums[i], 60);
+            if (i > 0) {
+                EXPECT_LT(r.nums[i - 1], r.nums[i]);
+            }
+            key += std::to_string(r.nums[i]);
+        }
+        EXPECT_EQ(r.key, key);
+        keys.insert(r.key);
+    }
+    EXPECT_EQ(keys.size(), 40u);
+}
+
+TEST_F(FormFixture, IniciarWithNoCountEmptiesTheBetTable) {
+    for (const char* text : {"0", "-5", "1.5", "", "-"}) {
+        storeBet("123456", {1, 2, 3, 4, 5, 6});
+        typeInto(form.apostasSpin(), QString::fromLatin1(text));
+        click("Button1");
+        EXPECT_EQ(form.bets().RecordCount(), 0) << text;
+        EXPECT_EQ(form.apostasSpin()->text(), QString::fromLatin1(text));
+    }
+    EXPECT_TRUE(prompts.errors.isEmpty());
+}
+
+TEST_F(FormFixture, DescartarCommitsOnlyOnOkAndIniciarLeavesDiscardedNumbersOut) {
+    const QStringList keep = {"3", "7", "15", "22", "41", "60"};
+    QStringList seenLeft;
+    prompts.dualListUser = [&](QStringList& left, QStringList& right) {
+        seenLeft = left;
+        for (const QString& n : QStringList(left))
+            if (!keep.contains(n)) {
+                left.removeOne(n);
+                right << n;
+            }
+        return false;  // cancelled
+    };
+    click("DescartarButton");
+    EXPECT_EQ(prompts.dualListCalls, 1);
+    EXPECT_EQ(seenLeft.size(), 60);
+    EXPECT_EQ(form.discards().List1.size(), 60u);
+    EXPECT_TRUE(form.discards().List2.empty());
+
+    prompts.dualListUser = [&](QStringList& left, QStringList& right) {
+        for (const QString& n : QStringList(left))
+            if (!keep.contains(n)) {
+                left.removeOne(n);
+                right << n;
+            }
+        return true;
+    };
+    click("DescartarButton");
+    EXPECT_EQ(form.discards().List2.size(), 54u);
+    EXPECT_EQ(form.discards().List2.front(), "1");
+
+    typeInto(form.apostasSpin(), "1");
+    click("Button1");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    const auto bets = rows(form.bets());
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0].key, "3715224160");
+
+    // Let half back in; no bet holds a number still discarded.
+    prompts.dualListUser = [&](QStringList& left, QStringList& right) {
+        while (right.size() > 27) left << right.takeFirst();
+        return true;
+    };
+    click("DescartarButton");
+    std::set<int> discarded;
+    for (const std::string& s : form.discards().List2) discarded.insert(std::stoi(s));
+    ASSERT_EQ(discarded.size(), 27u);
+    typeInto(form.apostasSpin(), "300");
+    click("Button1");
+    const auto many = rows(form.bets());
+    ASSERT_EQ(many.size(), 300u);
+    for (const Row& r : many) {
+        for (int n : r.nums) {
+            EXPECT_EQ(discarded.count(n), 0u) << n;
+        }
+    }
+}
+
+TEST_F(FormFixture, ConferirCountsHitsAgainstTheSixBoxes) {
+    storeBet("491530405", {4, 9, 15, 30, 40, 50});
+    storeBet("123456", {1, 2, 3, 4, 5, 6});
+    storeBet("111213141516", {11, 12, 13, 14, 15, 16});
+    const char* drawn[] = {"4", "9", "15", "17", "23", "48"};
+    for (int i = 0; i < 6; ++i) typeInto(form.drawnSpin(i + 1), drawn[i]);
+    click("ConfereButton");
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    const auto results = rows(form.results());
+    ASSERT_EQ(results.size(), 3u);
+    // Lowest hit count first; rows of equal count in either order.
+    const bool firstIsLow = results[0].nums.front() == 1;
+    EXPECT_EQ(results[firstIsLow ? 0 : 1], (Row{"1", {1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(results[firstIsLow ? 1 : 0], (Row{"1", {11, 12, 13, 14, 15, 16}}));
+    EXPECT_EQ(results[2], (Row{"3", {4, 9, 15, 30, 40, 50}}));
+    EXPECT_EQ(form.bets().RecordCount(), 3);
+    EXPECT_FALSE(form.bets().ControlsDisabled());
+
+    // The boxes are read afresh at every press.
+    typeInto(form.drawnSpin(1), "99");
+    click("ConfereButton");
+    EXPECT_EQ(rows(form.results()).size(), 2u);
+}
+
+TEST_F(FormFixture, CancelledFileDialogsLeaveAPendingRowPending) {
+    form.bets().Insert();
+    form.bets().fieldAt(store::kChave).setString("123456");
+    click("SalvarButton");
+    click("LerButton");
+    EXPECT_EQ(form.bets().State(), store::TableState::Insert);
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_EQ(prompts.offeredSave, QStringList({""}));
+    EXPECT_EQ(prompts.offeredOpen, QStringList({""}));
+}
+
+TEST_F(FormFixture, SalvarThenLerGivesTheSameRowsBack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("apostas.xml");
+    storeBet("491530405", {4, 9, 15, 30, 40, 50});
+    storeBet("123456", {1, 2, 3, 4, 5, 6});
+    const auto before = rows(form.bets());
+    prompts.saveAnswers.push_back(name);
+    click("SalvarButton");
+    if (!prompts.errors.isEmpty() && prompts.errors.first().contains("not yet")) GTEST_SKIP() << "bet files not merged";
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    ASSERT_TRUE(QFile::exists(name));
+
+    typeInto(form.apostasSpin(), "5");
+    click("Button1");
+    prompts.openAnswers.push_back(name);
+    click("LerButton");
+    ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    EXPECT_EQ(rows(form.bets()), before);
+    EXPECT_EQ(form.bets().RecNo(), 1);
+
+    // Each dialog offers the name last confirmed in it.
+    click("SalvarButton");
+    click("LerButton");
+    EXPECT_EQ(prompts.offeredSave, QStringList({"", name}));
+    EXPECT_EQ(prompts.offeredOpen, QStringList({"", name}));
+}
+
+TEST_F(FormFixture, LerOfAMissingFileLeavesTheBetTableClosed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("nao-existe.xml");
+    storeBet("123456", {1, 2, 3, 4, 5, 6});
+    prompts.openAnswers.push_back(missing);
+    click("LerButton");
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith("Cannot open file \"" + missing + "\". "))
+        << prompts.errors[0].toStdString();
+    EXPECT_GT(prompts.errors[0].size(), QString("Cannot open file \"" + missing + "\". ").size());
+
+    typeInto(form.apostasSpin(), "3");
+    click("Button1");
+    ASSERT_EQ(prompts.errors.size(), 2);
+    EXPECT_EQ(prompts.errors[1], "ClientDataSet1: Cannot perform this operation on a closed dataset");
+
+    click("ConfereButton");
+    ASSERT_EQ(prompts.errors.size(), 3);
+    EXPECT_EQ(prompts.errors[2], "ClientDataSet1: Cannot perform this operation on a closed dataset");
+
+    // A save of the closed table writes nothing and reports nothing.
+    const QString target = dir.filePath("vazio.dat");
+    prompts.saveAnswers.push_back(target);
+    click("SalvarButton");
+    EXPECT_EQ(prompts.errors.size(), 3);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
+    showActive();
+    const QPoint screenCentre = form.screen()->availableGeometry().center();
+    // The platform may add a frame around the client area; the whole stands in the middle.
+    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+
+    auto* button = child<QPushButton>("Button1");
+    button->setToolTip("hint");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(button, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "app/Prompts.h"
+
+// Answers every dialog from queues and records what was shown. Installs itself for its lifetime.
+struct TestPrompts : app::Prompts {
+    QStringList errors;
+    QStringList warnings;
+    std::deque<bool> confirmAnswers;
+    std::deque<QString> saveAnswers;  // empty queue: the dialog is cancelled
+    std::deque<QString> openAnswers;
+    QStringList offeredSave;  // the name each save dialog was opened with
+    QStringList offeredOpen;
+    // Plays the user in the discarded-numbers dialog; returns whether OK was pressed.
+    std::function<bool(QStringList& left, QStringList& right)> dualListUser;
+    int dualListCalls = 0;
+
+    TestPrompts() { app::Prompts::setInstance(this); }
+    ~TestPrompts() override { app::Prompts::setInstance(nullptr); }
+
+    void error(QWidget*, const QString& text) override { errors << text; }
+    void warning(QWidget*, const QString& text) override { warnings << text; }
+    bool confirm(QWidget*, const QString&) override { return take(confirmAnswers, false); }
+    QString saveFileName(QWidget*, const QString& lastName) override {
+        offeredSave << lastName;
+        return take(saveAnswers, QString());
+    }
+    QString openFileName(QWidget*, const QString& lastName) override {
+        offeredOpen << lastName;
+        return take(openAnswers, QString());
+    }
+    bool dualList(QWidget*, QStringList& left, QStringList& right) override {
+        ++dualListCalls;
+        return dualListUser ? dualListUser(left, right) : false;
+    }
+
+private:
+    template <typename T>
+    static T take(std::deque<T>& q, T fallback) {
+        if (q.empty()) return fallback;
+        T v = q.front();
+        q.pop_front();
+        return v;
+    }
+};
