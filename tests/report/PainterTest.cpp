@@ -135,8 +135,9 @@ TEST(Painter, CardPdfHasTheCardsPageSize) {
     int pages = 0;
     for (auto it = size.globalMatch(out); it.hasNext(); ++pages) {
         const auto m = it.next();
-        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72.0, 83.0, 0.1) << out.toStdString();
-        EXPECT_NEAR(m.captured(2).toDouble() * 25.4 / 72.0, 140.0, 0.1) << out.toStdString();
+        // Qt's PDF writer stores the page box in whole points: within half a point (0.18 mm).
+        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72.0, 83.0, 0.18) << out.toStdString();
+        EXPECT_NEAR(m.captured(2).toDouble() * 25.4 / 72.0, 140.0, 0.18) << out.toStdString();
     }
     EXPECT_EQ(pages, 2) << out.toStdString();
 }
