@@ -127,7 +127,7 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
 }  // namespace check
 #endif
 
-#ifdef TAVO_INTERIM_CARDS
+#ifdef TAVO_INTERIM_CARDS_CORE
 namespace cards {
 
 std::unique_ptr<store::Table> makePreencheDataSet() {
