@@ -53,10 +53,14 @@ QIcon navIcon(NavGlyph glyph, int size) {
         p.drawRect(QRectF(11, 3, 2, 10));
         break;
     case NavGlyph::Insert:
-    case NavGlyph::Append:
         p.drawRect(QRectF(7, 3, 2, 10));
         p.drawRect(QRectF(3, 7, 10, 2));
-        if (glyph == NavGlyph::Append) p.drawRect(QRectF(2, 13.5, 12, 1.5));
+        break;
+    case NavGlyph::Append:
+        // A plus against the end bar: a new row at the end.
+        p.drawRect(QRectF(5, 4, 2, 8));
+        p.drawRect(QRectF(2, 7, 8, 2));
+        p.drawRect(QRectF(12, 3, 2, 10));
         break;
     case NavGlyph::Delete:
         p.drawRect(QRectF(3, 7, 10, 2));
