@@ -119,14 +119,9 @@ void AccessNavigator::goToTyped() {
     m_applying = false;
 }
 
-void AccessNavigator::changed() {
-    if (m_queued) return;
-    m_queued = true;
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-}
+void AccessNavigator::changed() { m_throttle.poke(); }
 
 void AccessNavigator::refresh() {
-    m_queued = false;
     const store::Table* t = m_table;
     const bool open = t && t->Active();
     const std::int64_t rows = open ? t->RecordCount() : 0;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "TurnThrottle.h"
 #include "store/TableObserver.h"
 
 class QLabel;
@@ -22,8 +23,8 @@ namespace app {
 //
 // The record-number box shows the current row's number, and nothing while the table is
 // empty or while a blank row is being inserted (that row has no number until it is stored).
-// The boxes are brought up to date once per event-loop turn after changes, so that a
-// command storing many rows does not pay for redrawing them per row; refresh() does it now.
+// The boxes follow every change; past a burst of changes within one event-loop turn (a
+// command storing many rows) they are brought up to date once at the end of the turn.
 // The table must outlive the navigator, or detach() must be called first.
 class AccessNavigator : public QWidget, private store::TableObserver {
     Q_OBJECT
@@ -68,7 +69,7 @@ private:
     QToolButton* m_next;
     QToolButton* m_last;
     QToolButton* m_new;
-    bool m_queued = false;
+    TurnThrottle m_throttle{this, [this] { refresh(); }};
     bool m_applying = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <array>
 
+#include "TurnThrottle.h"
 #include "store/TableObserver.h"
 
 class QToolButton;
@@ -17,7 +18,8 @@ namespace app {
 // and change one table (First, PriorPage, Prior, Next, NextPage, Last, Insert, Delete, Edit,
 // Post, Cancel). Errors of its actions are shown in an error box; Delete asks first.
 // It spans its parent's width, takes no focus, and keeps its buttons' enabled states in
-// step with the table on every notification. The hints are carried (tool tip, status tip
+// step with the table on every notification (past a burst within one event-loop turn, once
+// at the end of the turn). The hints are carried (tool tip, status tip
 // and the "hint" property) but never shown. The table must outlive the navigator, or
 // detach() must be called first.
 class ButtonNavigator : public QWidget, private store::TableObserver {
@@ -39,16 +41,17 @@ protected:
 
 private:
     void act(Button b);
-    void rowsInserted(std::int64_t, std::int64_t) override { updateButtons(); }
-    void rowsRemoved(std::int64_t, std::int64_t) override { updateButtons(); }
-    void currentChanged(std::int64_t, std::int64_t) override { updateButtons(); }
-    void stateChanged() override { updateButtons(); }
-    void activeChanged() override { updateButtons(); }
-    void refreshed() override { updateButtons(); }
+    void rowsInserted(std::int64_t, std::int64_t) override { m_throttle.poke(); }
+    void rowsRemoved(std::int64_t, std::int64_t) override { m_throttle.poke(); }
+    void currentChanged(std::int64_t, std::int64_t) override { m_throttle.poke(); }
+    void stateChanged() override { m_throttle.poke(); }
+    void activeChanged() override { m_throttle.poke(); }
+    void refreshed() override { m_throttle.poke(); }
 
     store::Table* m_table;
     std::array<QToolButton*, ButtonCount> m_buttons{};
     unsigned m_enabledMask = ~0u;
+    TurnThrottle m_throttle{this, [this] { updateButtons(); }};
 };
 
 }  // namespace app
