@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <stdexcept>
 
 #include "Command.h"
 #include "LayoutStore.h"
@@ -67,10 +68,8 @@ DataGrid::DataGrid(QWidget* parent, store::Table& table, const ColumnList& desig
     connect(h, &QHeaderView::sectionResized, this, &DataGrid::onSectionResized);
     connect(h, &QHeaderView::sectionMoved, this, &DataGrid::onSectionMoved);
     connect(m_model, &TableModel::columnsChanged, this, &DataGrid::applyWidths);
-    connect(m_model, &TableModel::currentRowChanged, this, &DataGrid::followCurrent);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        if (m_model->table()) followCurrent(m_model->table()->currentDisplayRow());
-    });
+    connect(m_model, &TableModel::currentRowChanged, this, [this] { m_follow.poke(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::followTable);
     followCurrent(table.currentDisplayRow());
 }
 
@@ -142,7 +141,11 @@ void DataGrid::loadLayout() {
     m_loaded = true;
     const MergedLayout merged = mergeLayout(m_design, LayoutStore::readSection(m_section), *m_model->table());
     if (merged.delimiterMissing) {
-        Prompts::instance().warning(window(), QStringLiteral("Key Delimiter Not Found"));
+        try {
+            Prompts::instance().warning(window(), QStringLiteral("Key Delimiter Not Found"));
+        } catch (const std::logic_error&) {
+            // No dialogs installed (a tool without a window): keep the design silently.
+        }
         m_model->setColumns(m_design);
         return;
     }
@@ -173,6 +176,10 @@ void DataGrid::followCurrent(qint64 row) {
     if (sm->currentIndex() != idx || !sm->isRowSelected(idx.row(), {}))
         sm->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(idx);
+}
+
+void DataGrid::followTable() {
+    if (m_model->table()) followCurrent(m_model->table()->currentDisplayRow());
 }
 
 qint64 DataGrid::moveTable(qint64 row) {

@@ -4,6 +4,7 @@
 #include <QTableView>
 
 #include "ColumnLayout.h"
+#include "TurnThrottle.h"
 
 namespace store {
 class Table;
@@ -61,6 +62,7 @@ protected:
 
 private:
     void followCurrent(qint64 row);
+    void followTable();
     void applyWidths();
     void applyRowHeight();
     void onSectionResized(int logical, int oldSize, int newSize);
@@ -75,6 +77,9 @@ private:
     bool m_loaded = false;
     bool m_saved = false;
     bool m_syncing = false;  // we are resizing or moving sections ourselves
+    // Following the current row costs a scroll; a command moving row by row pays it a bounded
+    // number of times per event-loop turn.
+    TurnThrottle m_follow{this, [this] { followTable(); }};
 };
 
 }  // namespace app

@@ -1,7 +1,9 @@
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "ViewsTestSupport.h"
 #include "app/AccessNavigator.h"
@@ -125,4 +127,35 @@ TEST_F(ViewsTest, IndicatorAndRowColoursOnScreen) {
     EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.center().y())), QColor(192, 220, 192));
     EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.center().y())), w.grid->palette().color(QPalette::Base));
     EXPECT_EQ(w.grid->model()->headerData(2, Qt::Vertical).toString(), QString(QChar(0x25B6)));
+}
+
+TEST_F(ViewsTest, RefusedMoveByClickShowsTheErrorAndKeepsThePendingRow) {
+    GridWindow w(5);
+    w.t->First();
+    w.t->Insert();
+    w.t->FieldByName("CHAVE").setString("k0004");  // a key the table holds
+    settle();
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(4, 0)).center());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith("ClientDataSet1: "));
+    EXPECT_TRUE(w.t->isPending());
+    EXPECT_EQ(w.selectedRow(), 0);
+    EXPECT_EQ(w.grid->model()->headerData(0, Qt::Vertical).toString(), "*");
+}
+
+TEST_F(ViewsTest, ViewsCatchUpAfterARowByRowCommand) {
+    GridWindow w(0);
+    auto* nav = new app::ButtonNavigator(w.window.get(), *w.t);
+    auto* acc = new app::AccessNavigator(w.window.get(), *w.t);
+    fillBets(*w.t, 400);  // one command: the views are told in bulk
+    w.t->First();
+    for (int i = 0; i < 200; ++i) w.t->Next();  // a walk that forgot to suspend the views
+    settle();
+    EXPECT_EQ(w.grid->model()->rowCount(), 400);
+    EXPECT_EQ(w.selectedRow(), 200);
+    EXPECT_EQ(acc->recordBox()->text(), "201");
+    EXPECT_EQ(acc->countBox()->text(), "400");
+    EXPECT_TRUE(nav->button(app::ButtonNavigator::Edit)->isEnabled());
+    EXPECT_FALSE(nav->button(app::ButtonNavigator::Post)->isEnabled());
+    EXPECT_TRUE(nav->button(app::ButtonNavigator::Prior)->isEnabled());
 }
