@@ -77,7 +77,8 @@ DataGrid::~DataGrid() { saveLayout(); }
 
 const ColumnList& DataGrid::columns() const { return m_model->columns(); }
 
-int DataGrid::charWidth() const { return std::max(1, fontMetrics().averageCharWidth()); }
+// A character is as wide as a digit, so a column of n characters holds an n-digit number.
+int DataGrid::charWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
 
 int DataGrid::columnPixels(int chars) const { return chars * charWidth() + kCellPadding; }
 

@@ -1,5 +1,10 @@
 #include "TForm1.h"
 
+#include "AccessNavigator.h"
+#include "ButtonNavigator.h"
+#include "ColumnLayout.h"
+#include "DataGrid.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -83,33 +88,34 @@ TForm1::TForm1(QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    // The views observe the tables, which are members and die first: destroy the child
+    // widgets now, so the grids write their layouts while the tables still exist.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TForm1::FormCreate() { Caminho = directoryPart(QCoreApplication::applicationFilePath()); }
 
 void TForm1::createDataControls() {
-    // Stand-ins until the grids and navigators are wired in: same names, places and focus.
-    auto plain = [this](const char* name, QRect geometry, Qt::FocusPolicy focus) {
-        auto* w = new QFrame(this);
-        w->setObjectName(QLatin1String(name));
-        w->setGeometry(geometry);
-        w->setFocusPolicy(focus);
-        return w;
-    };
-    auto grid = [&](const char* name, QRect geometry) {
-        QFrame* g = plain(name, geometry, Qt::StrongFocus);
-        g->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        g->setBackgroundRole(QPalette::Base);
-        g->setAutoFillBackground(true);
-        return g;
-    };
-    wwDBNavigator1 = plain("wwDBNavigator1", {0, 0, kClientWidth, 25}, Qt::NoFocus);
-    SMDBAccessNavigator1 = plain("SMDBAccessNavigator1", {0, 26, 241, 25}, Qt::NoFocus);
-    auto* recordBox = new QLineEdit(SMDBAccessNavigator1);
-    recordBox->setObjectName(QStringLiteral("RecordNumber"));
-    recordBox->setGeometry(75, 2, 91, 21);
-    wwDBGrid1 = grid("wwDBGrid1", {0, 51, 298, 238});
-    wwDBGrid2 = grid("wwDBGrid2", {300, 25, 294, 264});
+    auto* nav = new ButtonNavigator(this, *ClientDataSet1, QStringLiteral("wwDBNavigator1"));
+    nav->setGeometry(0, 0, kClientWidth, 25);
+    wwDBNavigator1 = nav;
+    auto* access = new AccessNavigator(this, *ClientDataSet1, QStringLiteral("SMDBAccessNavigator1"));
+    access->setGeometry(0, 26, 241, 25);
+    SMDBAccessNavigator1 = access;
+    m_recordBox = access->recordBox();
+    // The drawn-number boxes stand on the navigator's strip, above it.
+    auto* grid1 = new DataGrid(this, *ClientDataSet1, betGridDesign(), QColor(192, 220, 192),
+                               QStringLiteral("Form1wwDBGrid1"));
+    grid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    grid1->setGeometry(0, 51, 298, 238);
+    wwDBGrid1 = grid1;
+    auto* grid2 = new DataGrid(this, *ClientDataSet2, resultGridDesign(), QColor(240, 251, 255),
+                               QStringLiteral("Form1wwDBGrid2"));
+    grid2->setObjectName(QStringLiteral("wwDBGrid2"));
+    grid2->setGeometry(300, 25, 294, 264);
+    wwDBGrid2 = grid2;
 }
 
 QPushButton* TForm1::makeButton(const char* name, const QString& caption, int left, int width) {
@@ -175,7 +181,7 @@ void TForm1::setKeyboardOrder() {
                         SpinEdit5,    SpinEdit6, ConfereButton, PreencherButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // Last comes the record-number box of the record-position navigator.
-    if (auto* box = SMDBAccessNavigator1->findChild<QLineEdit*>()) setTabOrder(PreencherButton, box);
+    setTabOrder(PreencherButton, m_recordBox);
     wwDBGrid1->setFocus();
 }
 

@@ -75,6 +75,7 @@ private:
     QWidget* SMDBAccessNavigator1 = nullptr;
     QWidget* wwDBGrid1 = nullptr;
     QWidget* wwDBGrid2 = nullptr;
+    QWidget* m_recordBox = nullptr;  // record-number box of SMDBAccessNavigator1
 
     SpinEdit* SpinEdit1 = nullptr;
     SpinEdit* SpinEdit2 = nullptr;

@@ -153,11 +153,18 @@ TEST_F(FormFixture, TabVisitsTheControlsInTheWindowsOrder) {
     // Inside a grid Tab stays in the grid, so each walk starts after one.
     walk("Button1", {child("Button2"), child("ApostasSpin"), child("DescartarButton"), child("SalvarButton"),
                      child("LerButton"), child("wwDBGrid2")});
-    QWidget* recordBox = child("SMDBAccessNavigator1")->findChild<QLineEdit*>();
+    QWidget* recordBox = child("SMDBAccessNavigator1RecNo");
     ASSERT_NE(recordBox, nullptr);
+    // With no bets the record-number box is disabled and skipped.
     walk("SpinEdit1", {child("SpinEdit2"), child("SpinEdit3"), child("SpinEdit4"), child("SpinEdit5"),
-                       child("SpinEdit6"), child("ConfereButton"), child("PreencherButton"), recordBox,
+                       child("SpinEdit6"), child("ConfereButton"), child("PreencherButton"),
                        child("wwDBGrid1")});
+    typeInto(form.apostasSpin(), "3");
+    click("Button1");
+    QCoreApplication::processEvents();
+    walk("PreencherButton", {recordBox});
+    QTest::keyClick(recordBox, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child("wwDBGrid1"));
 }
 
 TEST_F(FormFixture, IniciarFillsTheBetTableWithTheCountOfValidBets) {

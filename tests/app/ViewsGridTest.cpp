@@ -122,8 +122,8 @@ TEST_F(ViewsTest, IndicatorAndRowColoursOnScreen) {
     if (const QByteArray out = qgetenv("TAVO_SHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
     // A cell of the second row (alternate colour) and of the first (window colour), away from text.
     const QPoint origin = w.grid->viewport()->mapTo(w.window.get(), QPoint(0, 0));
-    const QRect r0 = w.grid->visualRect(w.grid->model()->index(0, 6)).translated(origin);
-    const QRect r1 = w.grid->visualRect(w.grid->model()->index(1, 6)).translated(origin);
+    const QRect r0 = w.grid->visualRect(w.grid->model()->index(0, 1)).translated(origin);
+    const QRect r1 = w.grid->visualRect(w.grid->model()->index(1, 1)).translated(origin);
     EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.center().y())), QColor(192, 220, 192));
     EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.center().y())), w.grid->palette().color(QPalette::Base));
     EXPECT_EQ(w.grid->model()->headerData(2, Qt::Vertical).toString(), QString(QChar(0x25B6)));

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
+
+#include "app/LayoutStore.h"
 #include <cstdlib>
 
 // Widget tests need an application object; without a display they run on the offscreen platform.
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
+    // Keep the grids' layouts away from the user's own settings.
+    QTemporaryDir settings;
+    app::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
