@@ -1,0 +1,138 @@
+#include "PagePainter.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <stdexcept>
+
+#include "FontFallback.h"
+
+namespace report {
+namespace {
+
+// Painting happens in hundredths of a millimetre: font sizes and rounding stay well clear of
+// the tiny values a millimetre scale would give.
+constexpr double kUnits = 100.0;
+
+QRectF units(const QRectF& mm) {
+    return QRectF(mm.x() * kUnits, mm.y() * kUnits, mm.width() * kUnits, mm.height() * kUnits);
+}
+
+int flags(const PreparedItem& item) {
+    int f = 0;
+    switch (item.hAlign) {
+        case HAlign::Left: f |= Qt::AlignLeft; break;
+        case HAlign::Center: f |= Qt::AlignHCenter; break;
+        case HAlign::Right: f |= Qt::AlignRight; break;
+        case HAlign::Justify: f |= Qt::AlignJustify; break;
+    }
+    switch (item.vAlign) {
+        case VAlign::Top: f |= Qt::AlignTop; break;
+        case VAlign::Center: f |= Qt::AlignVCenter; break;
+        case VAlign::Bottom: f |= Qt::AlignBottom; break;
+    }
+    if (item.wordWrap) f |= Qt::TextWordWrap;
+    return f;
+}
+
+void drawFrame(QPainter& p, const QRectF& r, const FrameSpec& frame) {
+    QPen pen(QColor::fromRgba(frame.color));
+    pen.setWidthF(frame.widthMm * kUnits);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    if (frame.lines & FrameSpec::Left) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (frame.lines & FrameSpec::Top) p.drawLine(r.topLeft(), r.topRight());
+    if (frame.lines & FrameSpec::Right) p.drawLine(r.topRight(), r.bottomRight());
+    if (frame.lines & FrameSpec::Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+}  // namespace
+
+PagePainter::PagePainter(const PreparedReport& report) : m_report(report) {}
+
+void PagePainter::paint(QPainter& painter, int index) {
+    if (index < 0 || index >= m_report.pageCount()) return;
+    paint(painter, m_report.pages[static_cast<size_t>(index)], m_report.fonts);
+}
+
+void PagePainter::paint(QPainter& p, const PreparedPage& page, const std::vector<FontSpec>& fonts) {
+    p.save();
+    p.scale(1.0 / kUnits, 1.0 / kUnits);
+    const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    std::vector<QFont> qfonts;
+    std::vector<signed char> solid;  // per font: -1 not yet known, 0 text, 1 solid marks
+    qfonts.resize(fonts.size());
+    solid.assign(fonts.size(), -1);
+    int currentFont = -1;
+
+    for (const PreparedItem& item : page.items) {
+        const QRectF r = units(item.rectMm);
+        if (qAlpha(item.fill) != 0) p.fillRect(r, QColor::fromRgba(item.fill));
+        if (!item.text.isEmpty() && item.fontIndex < fonts.size()) {
+            const size_t fi = item.fontIndex;
+            const FontSpec& spec = fonts[fi];
+            if (solid[fi] < 0) {
+                solid[fi] = FontFallback::drawsSolidMarks(spec) ? 1 : 0;
+                if (!solid[fi]) qfonts[fi] = FontFallback::qfont(spec, kUnits, dpi);
+            }
+            if (solid[fi]) {
+                // Without the symbol face a mark still has to be readable by a card reader.
+                if (!item.text.trimmed().isEmpty()) p.fillRect(r, QColor::fromRgba(spec.color));
+            } else {
+                if (currentFont != static_cast<int>(fi)) {
+                    p.setFont(qfonts[fi]);
+                    currentFont = static_cast<int>(fi);
+                }
+                p.setPen(QColor::fromRgba(spec.color));
+                p.drawText(r, flags(item), item.text);
+            }
+        }
+        if (item.frame.visible()) drawFrame(p, r, item.frame);
+    }
+    p.restore();
+}
+
+void paintPage(QPainter& painter, const PreparedPage& page, const std::vector<FontSpec>& fonts) {
+    PagePainter::paint(painter, page, fonts);
+}
+
+QPageLayout pageLayoutFor(const PreparedPage& page) {
+    const QSizeF s = page.sizeMm;
+    const bool landscape = s.width() > s.height();
+    const QSizeF portrait = landscape ? s.transposed() : s;
+    QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+void exportPdf(const PreparedReport& report, const QString& path) {
+    if (report.pages.empty()) throw std::runtime_error("O relatório não tem páginas para exportar.");
+    QPdfWriter writer(path);
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("tavo"));
+    writer.setTitle(report.name);
+    writer.setPageLayout(pageLayoutFor(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível criar o ficheiro PDF '%1'.").arg(path).toStdString());
+    const double pxPerMm = writer.resolution() / 25.4;
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            if (report.pages[i].sizeMm != report.pages[i - 1].sizeMm)
+                writer.setPageLayout(pageLayoutFor(report.pages[i]));
+            writer.newPage();
+        }
+        painter.save();
+        painter.scale(pxPerMm, pxPerMm);
+        PagePainter::paint(painter, report.pages[i], report.fonts);
+        painter.restore();
+    }
+    if (!painter.end())
+        throw std::runtime_error(
+            QStringLiteral("Não foi possível gravar o ficheiro PDF '%1'.").arg(path).toStdString());
+}
+
+}  // namespace report

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "FontSpec.h"
+#include "PreparedPage.h"
+
+namespace report {
+
+// Where a found text is: page index and item index on that page, both from 0.
+struct TextPosition {
+    int page = 0;  // page index
+    int item = 0;  // item index on the page
+
+    friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
+
+// The result of laying out a report: pages of positioned texts and the fonts they use. Plain data,
+// saved and loaded in tavo's prepared-report format (docs/report-templates.md).
+class PreparedReport {
+public:
+    static constexpr int kMaxPages = 1000000;        // pages accepted when loading
+    static constexpr int kMaxItemsPerPage = 100000;  // items per page accepted when loading
+    static constexpr int kMaxFonts = 10000;          // fonts accepted when loading
+
+    std::vector<PreparedPage> pages;  // pages in order
+    std::vector<FontSpec> fonts;      // fonts the items refer to by index
+    QString name;                     // report name, for captions
+
+    // Index of `font` in `fonts`, appending it when new.
+    std::uint32_t fontIndex(const FontSpec& font);
+    // Number of pages.
+    int pageCount() const { return static_cast<int>(pages.size()); }
+
+    // First item after `after` (or from the start when none) whose text contains `text`;
+    // wraps round to the start once. Nothing when no item matches or `text` is empty.
+    std::optional<TextPosition> find(const QString& text, std::optional<TextPosition> after = std::nullopt,
+                                     Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
+
+    // Writes the report to `path`; throws std::runtime_error with a readable text on failure.
+    void saveToFile(const QString& path) const;
+    // Reads a report written by saveToFile(); throws std::runtime_error on a missing, foreign,
+    // damaged or oversized file.
+    static PreparedReport loadFromFile(const QString& path);
+
+    friend bool operator==(const PreparedReport&, const PreparedReport&) = default;
+};
+
+}  // namespace report

@@ -1,0 +1,108 @@
+#include "TextTemplate.h"
+
+#include <QRegularExpression>
+
+#include "Report.h"
+
+namespace report {
+namespace {
+
+// Index of the ']' that closes the '[' at `open`, skipping quoted field names; -1 when none.
+qsizetype closing(const QString& text, qsizetype open) {
+    bool quoted = false;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (c == QLatin1Char(']') && !quoted) return i;
+        else if (c == QLatin1Char('[') && !quoted) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TextTemplate TextTemplate::compile(const QString& text, const Report& report, const ProblemSink& sink) {
+    static const QRegularExpression fieldRef(QStringLiteral(R"re(^\s*([^."\s][^."]*?)\s*\.\s*"([^"]*)"\s*$)re"));
+    TextTemplate t;
+    auto literal = [&t](const QString& s) {
+        if (s.isEmpty()) return;
+        if (!t.m_parts.empty() && t.m_parts.back().kind == Kind::Literal) t.m_parts.back().text += s;
+        else t.m_parts.push_back({Kind::Literal, s, nullptr});
+    };
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), pos);
+        if (open < 0) break;
+        const qsizetype close = closing(text, open);
+        if (close < 0) {  // a lone '[' is plain text
+            literal(text.mid(pos, open - pos + 1));
+            pos = open + 1;
+            continue;
+        }
+        literal(text.mid(pos, open - pos));
+        const QString inner = text.mid(open + 1, close - open - 1);
+        const QString word = inner.trimmed();
+        pos = close + 1;
+
+        static const std::pair<const char*, Kind> systemNames[] = {
+            {"Page", Kind::Page}, {"TotalPages", Kind::TotalPages}, {"Date", Kind::Date},
+            {"Time", Kind::Time}, {"Line", Kind::Line}};
+        bool done = false;
+        for (const auto& [n, kind] : systemNames)
+            if (word.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) {
+                t.m_parts.push_back({kind, QString(), nullptr});
+                t.m_usesTotalPages = t.m_usesTotalPages || kind == Kind::TotalPages;
+                done = true;
+            }
+        if (done) continue;
+
+        if (const QRegularExpressionMatch m = fieldRef.match(inner); m.hasMatch()) {
+            const QString sourceName = m.captured(1);
+            DataSource* source = report.findDataSource(sourceName);
+            if (!source) {
+                sink(QStringLiteral("Fonte de dados '%1' não encontrada").arg(sourceName));
+                continue;
+            }
+            t.m_parts.push_back({Kind::Field, m.captured(2), source});
+            continue;
+        }
+        bool isVariable = false;
+        for (const auto& [name, value] : report.definition().variables)
+            if (!isVariable && name.compare(word, Qt::CaseInsensitive) == 0) {
+                literal(value);
+                isVariable = true;
+            }
+        if (!isVariable) sink(QStringLiteral("Expressão desconhecida: [%1]").arg(inner));
+    }
+    literal(text.mid(pos));
+    return t;
+}
+
+QString TextTemplate::value(const Part& part, const SystemValues& values, const ProblemSink& sink) const {
+    switch (part.kind) {
+        case Kind::Literal: return part.text;
+        case Kind::Page: return QString::number(values.page);
+        case Kind::TotalPages: return values.totalPages;
+        case Kind::Date: return values.date;
+        case Kind::Time: return values.time;
+        case Kind::Line: return QString::number(values.line);
+        case Kind::Field: {
+            bool found = false;
+            QString v = part.source->fieldValue(part.text, found);
+            if (!found)
+                sink(QStringLiteral("Campo '%1' não encontrado em '%2'").arg(part.text, part.source->name()));
+            return v;
+        }
+    }
+    return QString();
+}
+
+QString TextTemplate::evaluate(const SystemValues& values, const ProblemSink& sink) const {
+    // One part: hand back its value as is, sharing the source's string data.
+    if (m_parts.size() == 1) return value(m_parts.front(), values, sink);
+    QString out;
+    for (const Part& p : m_parts) out += value(p, values, sink);
+    return out;
+}
+
+}  // namespace report

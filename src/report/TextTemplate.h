@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace report {
+
+class DataSource;
+class Report;
+
+// A cell text split once into literal parts and references, so that laying out a row only
+// reads fields and joins strings. Used by the layout; internal to the report library.
+class TextTemplate {
+public:
+    // Receives one problem text; the receiver drops repeats.
+    using ProblemSink = std::function<void(const QString&)>;
+
+    // Values that do not come from data sources.
+    struct SystemValues {
+        int page = 0;             // [Page]
+        int line = 0;             // [Line]: row number in the band being laid out
+        QString date;             // [Date]
+        QString time;             // [Time]
+        QString totalPages;       // [TotalPages]; the layout passes a marker until the count is known
+    };
+
+    // Splits `text`; references to unknown data sources or unknown names are reported to `sink`
+    // and read as empty text.
+    static TextTemplate compile(const QString& text, const Report& report, const ProblemSink& sink);
+
+    // The text for the current rows of the data sources; a field a source does not offer is
+    // reported to `sink` and reads as empty text.
+    QString evaluate(const SystemValues& values, const ProblemSink& sink) const;
+    // True when the text refers to [TotalPages].
+    bool usesTotalPages() const { return m_usesTotalPages; }
+
+private:
+    enum class Kind { Literal, Field, Page, TotalPages, Date, Time, Line };
+    struct Part {
+        Kind kind = Kind::Literal;
+        QString text;                  // literal text, or the field name
+        DataSource* source = nullptr;  // for Field
+    };
+    QString value(const Part& part, const SystemValues& values, const ProblemSink& sink) const;
+
+    std::vector<Part> m_parts;
+    bool m_usesTotalPages = false;
+};
+
+}  // namespace report
