@@ -1,5 +1,5 @@
 #pragma once
-// Public interface of the draw check (implementation to come in its own change).
+// The draw check.
 #include <array>
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace check {
 
 // The "Conferir" run: refills `results` with every bet of `bets` that hits `drawn`,
 // with the hit count as CHAVE. The bets' views are suspended for the walk and resumed
-// on every way out.
+// on every way out. An error of either table ends the run; the result rows found before it stay.
 void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn);
 
 }  // namespace check

@@ -1,7 +1,10 @@
 #pragma once
-// Public interface of the generator (implementation to come in its own change).
+// The discarded numbers, the validity rule, the partition sort and the "Iniciar" run.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,12 +22,34 @@ struct DiscardLists {
     DiscardLists();
 };
 
+// Moves the items at `positions` (0-based, any order, repeats and out-of-range ignored) of
+// `from` to the end of `to`, in the order they had in `from`.
+void moveItems(std::vector<std::string>& from, std::vector<std::string>& to,
+               const std::vector<std::size_t>& positions);
+// Moves every item of `from` to the end of `to`, in order.
+void moveAll(std::vector<std::string>& from, std::vector<std::string>& to);
+
 // Source of uniform whole numbers 1..60; reseeded at every run.
 class RandomSource {
 public:
     virtual ~RandomSource() = default;
     virtual void reseed(std::uint32_t seed) = 0;
     virtual std::int32_t next() = 0;  // uniform in 1..60
+    // Fills `out` with the next out.size() numbers, exactly as that many next() calls would.
+    virtual void fill(std::span<std::int32_t> out) {
+        for (auto& v : out) v = next();
+    }
+};
+
+// The program's random source: a Mersenne twister, 1..60 without bias (Lemire's method).
+class MersenneSource : public RandomSource {
+public:
+    void reseed(std::uint32_t seed) override { m_engine.seed(seed); }
+    std::int32_t next() override;
+    void fill(std::span<std::int32_t> out) override;
+
+private:
+    std::mt19937 m_engine;
 };
 
 // The low 32 bits of the high-resolution clock.
@@ -36,9 +61,20 @@ bool DezenaValida(const Slots& A, std::int32_t n, const DiscardLists& lists);
 // Sorts slots lo..hi (1-based, inclusive) of A ascending, by the partition sort.
 void OrdenaDezenas(Slots& A, int lo, int hi);
 
+// How many numbers 1..60 DezenaValida can accept (those not discarded as exact text).
+int availableCount(const DiscardLists& lists);
+
+// Number of different bets that `available` numbers form: C(available, 6).
+std::int64_t betsPossible(int available);
+
 // The "Iniciar" run: empties `bets` and fills it with `count` distinct random bets.
 // Refuses, before emptying anything, a run that cannot finish (std::runtime_error, Portuguese text).
+// A table that keeps refusing rows for another reason than a repeated key ends the run with
+// its last error after kMaxFailures refusals in a row.
 void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
              std::uint32_t seed);
+
+// Refusals in a row, other than repeated keys, after which a run gives up.
+inline constexpr int kMaxFailures = 1000;
 
 }  // namespace generate

@@ -1,0 +1,445 @@
+#include "Generator.h"
+
+#include <algorithm>
+#include <bit>
+#include <stdexcept>
+
+#include "store/BetTables.h"
+
+// How a run draws and stores its bets, and why it is the same as drawing bet after bet:
+//
+// * A bet is drawn number by number from the random source, redrawing every number the
+//   validity rule refuses. The rule cannot change during a run, so it is evaluated once into a
+//   mask of the numbers it accepts (not discarded as exact text, at most 60) plus the bet's own
+//   numbers. The draw is thus the rule's own procedure; it yields every ordered sequence of six
+//   distinct available numbers with the same chance, so every 6-set of them with the same chance.
+// * Storing bets until `count` keys are stored, refused repeats being drawn again, keeps the
+//   first `count` distinct sets of an independent uniform sequence: a uniformly random
+//   count-subset of the C(k,6) possible bets, stored in a uniformly random order. Its last stored
+//   bet (the current row when the run ends) is therefore uniform among the stored ones.
+// * Repeats are caught before the table by a bitmap over the bet's rank among all C(60,6) sets
+//   (6 MB); the table's own unique-key rule still has the last word.
+// * When more than half of all possible bets is asked for, the run draws the bets to leave out
+//   instead (a uniform subset of the complementary size) and stores every other bet: the stored
+//   set is again a uniform count-subset. The current row is then a stored row picked uniformly.
+// * The rows reach the table in key order, through one batch (a single refresh of the views)
+//   or, for very large runs, one post per row at the table's end; the current row is then set
+//   to the row the run would have stored last.
+// * A run that cannot finish (fewer than six numbers available, or more bets asked than the
+//   available numbers can form) is refused before anything is emptied. A table that refuses
+//   rows for another reason than a repeated key ends the run with its last error after
+//   kMaxFailures refusals in a row, instead of drawing for ever.
+
+namespace generate {
+
+namespace {
+
+constexpr int kSlots = 6;
+
+struct Binomials {
+    std::int64_t c[61][7] = {};
+    constexpr Binomials() {
+        for (int n = 0; n <= 60; ++n) {
+            c[n][0] = 1;
+            for (int r = 1; r <= 6 && r <= n; ++r) c[n][r] = c[n - 1][r - 1] + (r <= n - 1 ? c[n - 1][r] : 0);
+        }
+    }
+};
+constexpr Binomials kBinom;
+
+constexpr std::int64_t kAllBets = kBinom.c[60][6];  // 50,063,860
+
+// Colex rank of a 6-set of 1..60 given as a bit mask (bit n for number n), 0..kAllBets-1.
+inline std::uint32_t rankOf(std::uint64_t mask) {
+    std::uint32_t r = 0;
+    int i = 1;
+    while (mask) {
+        const int n = std::countr_zero(mask);
+        mask &= mask - 1;
+        r += static_cast<std::uint32_t>(kBinom.c[n - 1][i++]);
+    }
+    return r;
+}
+
+// Order-preserving code of a key of digits: each character '0'..'9' is 1..10, a missing
+// character 0, twelve positions in base 11 (fits in 42 bits). Codes compare as the keys do.
+struct KeyCodes {
+    std::uint64_t part[61] = {};  // the number's characters as base-11 digits
+    std::uint64_t scale[61] = {}; // 11 or 121
+    int length[61] = {};
+    std::uint64_t pow11[13] = {};
+    constexpr KeyCodes() {
+        pow11[0] = 1;
+        for (int i = 1; i <= 12; ++i) pow11[i] = pow11[i - 1] * 11;
+        for (int n = 1; n <= 60; ++n) {
+            if (n < 10) {
+                part[n] = static_cast<std::uint64_t>(n + 1);
+                scale[n] = 11;
+                length[n] = 1;
+            } else {
+                part[n] = static_cast<std::uint64_t>(n / 10 + 1) * 11 + static_cast<std::uint64_t>(n % 10 + 1);
+                scale[n] = 121;
+                length[n] = 2;
+            }
+        }
+    }
+};
+constexpr KeyCodes kCodes;
+
+inline std::uint64_t codeOf(std::uint64_t mask) {
+    std::uint64_t code = 0;
+    int len = 0;
+    while (mask) {
+        const int n = std::countr_zero(mask);
+        mask &= mask - 1;
+        code = code * kCodes.scale[n] + kCodes.part[n];
+        len += kCodes.length[n];
+    }
+    return code * kCodes.pow11[12 - len];
+}
+
+// Key text and numbers back from a code.
+struct Decoded {
+    char key[12];
+    int keyLength = 0;
+    std::int32_t numbers[kSlots];
+};
+
+inline void decode(std::uint64_t code, Decoded& out) {
+    char digits[12];
+    for (int i = 11; i >= 0; --i) {
+        digits[i] = static_cast<char>(code % 11);
+        code /= 11;
+    }
+    int len = 0;
+    while (len < 12 && digits[len] != 0) {
+        out.key[len] = static_cast<char>('0' + digits[len] - 1);
+        ++len;
+    }
+    out.keyLength = len;
+    // A key of 12 - k characters starts with k one-digit numbers; the rest are pairs.
+    const int ones = 12 - len;
+    int p = 0;
+    for (int s = 0; s < kSlots; ++s) {
+        if (s < ones) {
+            out.numbers[s] = out.key[p] - '0';
+            p += 1;
+        } else {
+            out.numbers[s] = (out.key[p] - '0') * 10 + (out.key[p + 1] - '0');
+            p += 2;
+        }
+    }
+}
+
+// LSD radix sort of codes below 11^12 < 2^42: three passes of 14 bits.
+void radixSort(std::vector<std::uint64_t>& v) {
+    if (v.size() < 2) return;
+    constexpr int kBits = 14;
+    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    std::vector<std::uint64_t> tmp(v.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int pass = 0; pass < 3; ++pass) {
+        const int shift = pass * kBits;
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint64_t x : v) ++count[(x >> shift) & (kBuckets - 1)];
+        std::size_t sum = 0;
+        for (auto& c : count) {
+            const std::size_t t = c;
+            c = sum;
+            sum += t;
+        }
+        for (std::uint64_t x : v) tmp[count[(x >> shift) & (kBuckets - 1)]++] = x;
+        v.swap(tmp);
+    }
+}
+
+// One bit per possible bet, by rank.
+class BetBitmap {
+public:
+    BetBitmap() : m_words(static_cast<std::size_t>((kAllBets + 63) / 64), 0) {}
+    bool test(std::uint32_t r) const { return (m_words[r >> 6] >> (r & 63)) & 1u; }
+    // Sets the bit; true when it was clear.
+    bool set(std::uint32_t r) {
+        std::uint64_t& w = m_words[r >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (r & 63);
+        const bool was = w & bit;
+        w |= bit;
+        return !was;
+    }
+    void clear() { std::fill(m_words.begin(), m_words.end(), 0); }
+
+private:
+    std::vector<std::uint64_t> m_words;
+};
+
+// Draws numbers from the source in blocks (the same sequence as one next() at a time).
+class Drawer {
+public:
+    Drawer(RandomSource& rng, std::uint64_t accepted) : m_rng(rng), m_accepted(accepted) {}
+
+    // One bet, number by number under the rule: a number is taken when the rule accepts it
+    // for the slots filled so far. Returns the bet as a mask (bit n for number n).
+    std::uint64_t drawBet() {
+        std::uint64_t used = 0;
+        for (int s = 0; s < kSlots; ++s) {
+            for (;;) {
+                const std::int32_t n = number();
+                if (n < 1 || n > 60) continue;
+                const std::uint64_t bit = std::uint64_t{1} << n;
+                if ((m_accepted & bit) && !(used & bit)) {
+                    used |= bit;
+                    break;
+                }
+            }
+        }
+        return used;
+    }
+
+    // Uniform in 0..n-1 (n <= 60^5), from base-60 digits with rejection.
+    std::int64_t below(std::int64_t n) {
+        constexpr std::int64_t span = 60LL * 60 * 60 * 60 * 60;
+        const std::int64_t limit = span / n * n;
+        for (;;) {
+            std::int64_t v = 0;
+            for (int i = 0; i < 5; ++i) v = v * 60 + std::clamp(number(), 1, 60) - 1;
+            if (v < limit) return v % n;
+        }
+    }
+
+private:
+    std::int32_t number() {
+        if (m_pos == m_buf.size()) {
+            m_rng.fill(m_buf);
+            m_pos = 0;
+        }
+        return m_buf[m_pos++];
+    }
+
+    RandomSource& m_rng;
+    std::uint64_t m_accepted;
+    std::array<std::int32_t, 512> m_buf{};
+    std::size_t m_pos = m_buf.size();
+};
+
+std::uint64_t acceptedMask(const DiscardLists& lists) {
+    std::uint64_t mask = 0;
+    const Slots empty{};
+    for (int n = 1; n <= 60; ++n)
+        if (DezenaValida(empty, n, lists)) mask |= std::uint64_t{1} << n;
+    return mask;
+}
+
+std::string thousands(std::int64_t v) {
+    std::string digits = std::to_string(v);
+    std::string out;
+    const int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += '.';
+        out += digits[static_cast<std::size_t>(i)];
+    }
+    return out;
+}
+
+std::string betWord(std::int64_t n) { return n == 1 ? " aposta" : " apostas"; }
+
+// True when `t` has exactly the seven `Aposta` fields, so records can be built directly.
+bool isApostaTable(const store::Table& t) {
+    const store::Schema& s = t.schema();
+    if (s.count() != 7 || t.FindField("CHAVE") != store::kChave) return false;
+    if (s.field(store::kChave).kind != store::FieldKind::Text || s.field(store::kChave).size < store::kKeyWidth)
+        return false;
+    for (int i = 0; i < kSlots; ++i) {
+        if (t.FindField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i) return false;
+        if (s.field(store::kDezena1 + i).kind != store::FieldKind::Integer) return false;
+    }
+    return true;
+}
+
+std::string keyText(std::uint64_t mask, Slots& slots) {
+    std::string key;
+    int s = 0;
+    while (mask) {
+        const int n = std::countr_zero(mask);
+        mask &= mask - 1;
+        slots[static_cast<std::size_t>(s++)] = n;
+        key += std::to_string(n);
+    }
+    return key;
+}
+
+bool isKeyViolation(const store::Table& t, const std::exception& e, const std::string& key) {
+    return std::string_view(e.what()) == store::TableError(t.name(), store::msg::keyViolation(key)).what();
+}
+
+// The guarded store, one bet per attempt, as the run's plain form: Insert, CHAVE, DEZENA1..6,
+// Post; any error cancels the row and the next attempt draws afresh. Stores until `stored`
+// reaches `count`. Repeated keys (known from `seen` or refused by the table) are drawn again;
+// other refusals count, and kMaxFailures of them in a row end the run with the last error.
+void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Drawer& drawer, BetBitmap& seen) {
+    int failures = 0;
+    while (stored < count) {
+        const std::uint64_t mask = drawer.drawBet();
+        const std::uint32_t rank = rankOf(mask);
+        if (seen.test(rank)) continue;
+        Slots slots{};
+        const std::string key = keyText(mask, slots);
+        OrdenaDezenas(slots, 1, kSlots);
+        try {
+            bets.Insert();
+            bets.FieldByName("CHAVE").setString(key);
+            for (int i = 0; i < kSlots; ++i)
+                bets.FieldByName("DEZENA" + std::to_string(i + 1)).setInteger(slots[static_cast<std::size_t>(i)]);
+            bets.Post();
+        } catch (const std::exception& e) {
+            bets.Cancel();
+            if (isKeyViolation(bets, e, key)) {
+                seen.set(rank);
+                continue;
+            }
+            if (++failures >= kMaxFailures) throw;
+            continue;
+        }
+        seen.set(rank);
+        failures = 0;
+        ++stored;
+    }
+}
+
+// Builds the packed records of `codes` (ascending) from `from` to `to`.
+void packRecords(const store::Schema& schema, const std::vector<std::uint64_t>& codes, std::size_t from,
+                 std::size_t to, std::vector<std::byte>& out) {
+    const std::size_t rs = schema.recordSize();
+    out.assign((to - from) * rs, std::byte{0});
+    Decoded d;
+    for (std::size_t i = from; i < to; ++i) {
+        std::byte* rec = out.data() + (i - from) * rs;
+        decode(codes[i], d);
+        schema.setText(rec, store::kChave, std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
+        for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
+    }
+}
+
+// Above this many rows the rows go in by posts at the table's end, which needs no second copy
+// of the table in memory; below it one batch is faster.
+constexpr std::size_t kBatchLimit = 8'000'000;
+
+// Stores `codes` (ascending, distinct, none in the table) and makes row `current` (0-based
+// among them) current. Returns false when the table refused some rows; the caller then goes on
+// with the guarded store.
+bool storeSorted(store::Table& bets, const std::vector<std::uint64_t>& codes, std::size_t current) {
+    const std::int64_t before = bets.RecordCount();
+    if (codes.size() <= kBatchLimit) {
+        std::vector<std::byte> packed;
+        packRecords(bets.schema(), codes, 0, codes.size(), packed);
+        bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
+    } else {
+        store::Field chave = bets.fieldAt(store::kChave);
+        std::array<store::Field, kSlots> dz{bets.fieldAt(store::kDezena1), bets.fieldAt(store::kDezena1 + 1),
+                                            bets.fieldAt(store::kDezena1 + 2), bets.fieldAt(store::kDezena1 + 3),
+                                            bets.fieldAt(store::kDezena1 + 4), bets.fieldAt(store::kDezena1 + 5)};
+        Decoded d;
+        for (std::uint64_t code : codes) {
+            decode(code, d);
+            bets.Insert();
+            chave.setString(std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
+            for (int s = 0; s < kSlots; ++s) dz[static_cast<std::size_t>(s)].setInteger(d.numbers[s]);
+            bets.Post();
+        }
+    }
+    if (before != 0 || bets.RecordCount() != static_cast<std::int64_t>(codes.size())) return false;
+    bets.SetRecNo(static_cast<std::int64_t>(current) + 1);
+    return true;
+}
+
+}  // namespace
+
+int availableCount(const DiscardLists& lists) { return std::popcount(acceptedMask(lists)); }
+
+std::int64_t betsPossible(int available) {
+    if (available < 6 || available > 60) return available > 60 ? kAllBets : 0;
+    return kBinom.c[available][6];
+}
+
+void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
+             std::uint32_t seed) {
+    const std::uint64_t accepted = acceptedMask(lists);
+    const int k = std::popcount(accepted);
+    const std::int64_t possible = betsPossible(k);
+    if (count > 0) {
+        if (k < 6) {
+            throw std::runtime_error(
+                k == 0 ? "São necessários pelo menos 6 números disponíveis para gerar apostas; todos estão descartados."
+                       : "São necessários pelo menos 6 números disponíveis para gerar apostas; há só " +
+                             std::to_string(k) + ".");
+        }
+        if (count > possible) {
+            throw std::runtime_error("Não é possível gerar " + thousands(count) + betWord(count) + ": há só " +
+                                     std::to_string(k) + " números disponíveis, que formam no máximo " +
+                                     thousands(possible) + betWord(possible) + " diferente" +
+                                     (possible == 1 ? "." : "s."));
+        }
+    }
+    bets.EmptyDataSet();
+    if (count <= 0) return;
+    rng.reseed(seed);
+    Drawer drawer(rng, accepted);
+    BetBitmap seen;
+
+    if (!isApostaTable(bets)) {
+        guardedRun(bets, 0, count, drawer, seen);
+        return;
+    }
+
+    // Distinct bets, drawn until `count` (or, past half, the ones to leave out) are found.
+    const bool complement = static_cast<std::int64_t>(count) * 2 > possible;
+    const std::int64_t draws = complement ? possible - count : count;
+    std::vector<std::uint64_t> codes;
+    std::uint64_t lastCode = 0;
+    if (!complement) {
+        codes.reserve(static_cast<std::size_t>(count));
+        while (static_cast<std::int64_t>(codes.size()) < draws) {
+            const std::uint64_t mask = drawer.drawBet();
+            if (!seen.set(rankOf(mask))) continue;
+            lastCode = codeOf(mask);
+            codes.push_back(lastCode);
+        }
+    } else {
+        for (std::int64_t found = 0; found < draws;)
+            if (seen.set(rankOf(drawer.drawBet()))) ++found;
+        // Every bet of the available numbers that was not left out.
+        codes.reserve(static_cast<std::size_t>(count));
+        std::int32_t pool[60];
+        int size = 0;
+        for (int n = 1; n <= 60; ++n)
+            if (accepted & (std::uint64_t{1} << n)) pool[size++] = n;
+        int idx[kSlots] = {0, 1, 2, 3, 4, 5};
+        for (;;) {
+            std::uint64_t mask = 0;
+            for (int i : idx) mask |= std::uint64_t{1} << pool[i];
+            if (!seen.test(rankOf(mask))) codes.push_back(codeOf(mask));
+            int s = kSlots - 1;
+            while (s >= 0 && idx[s] == size - kSlots + s) --s;
+            if (s < 0) break;
+            ++idx[s];
+            for (int t = s + 1; t < kSlots; ++t) idx[t] = idx[t - 1] + 1;
+        }
+    }
+    radixSort(codes);
+    const std::size_t current =
+        complement ? static_cast<std::size_t>(drawer.below(static_cast<std::int64_t>(codes.size())))
+                   : static_cast<std::size_t>(std::lower_bound(codes.begin(), codes.end(), lastCode) - codes.begin());
+    bool done = false;
+    try {
+        done = storeSorted(bets, codes, current);
+    } catch (const std::exception&) {
+        bets.Cancel();
+        done = false;
+    }
+    if (done) return;
+    // The table refused part of the rows: go on one guarded bet at a time.
+    std::vector<std::uint64_t>().swap(codes);
+    seen.clear();
+    guardedRun(bets, bets.RecordCount(), count, drawer, seen);
+}
+
+}  // namespace generate

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/HitCounter.h"
+#include "store/BetTables.h"
+
+using check::conferir;
+using store::Table;
+
+namespace {
+
+using Nums = std::vector<std::int32_t>;
+
+void storeBet(Table& t, const std::string& key, const Nums& nums) {
+    t.Insert();
+    if (!key.empty()) t.FieldByName("CHAVE").setString(key);
+    for (std::size_t i = 0; i < nums.size(); ++i) t.fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
+    t.Post();
+}
+
+std::string keyOf(const Nums& n) {
+    std::string k;
+    for (auto v : n) k += std::to_string(v);
+    return k;
+}
+
+struct Row {
+    std::string chave;
+    Nums nums;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rows(Table& t) {
+    std::vector<Row> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+        Row r{t.FieldByName("CHAVE").asString(), {}};
+        for (int i = 0; i < 6; ++i) r.nums.push_back(t.fieldAt(store::kDezena1 + i).asInteger());
+        out.push_back(r);
+    }
+    return out;
+}
+
+struct RefreshCounter : store::TableObserver {
+    int refreshes = 0;
+    void refreshed() override { ++refreshes; }
+};
+
+}  // namespace
+
+TEST(Conferir, CountsHitsPerBet) {
+    struct Case {
+        Nums bet;
+        std::array<std::int32_t, 6> drawn;
+        std::string want;  // "" : no result row
+    } cases[] = {
+        {{4, 9, 15, 30, 40, 50}, {4, 9, 15, 17, 23, 48}, "3"},
+        {{4, 9, 15, 30, 40, 50}, {1, 2, 3, 5, 6, 7}, ""},
+        {{4, 9, 15, 30, 40, 50}, {50, 40, 30, 15, 9, 4}, "6"},
+        {{1, 5, 10, 20, 30, 40}, {5, 5, 0, 0, 0, 0}, "2"},     // repeated draw counts twice
+        {{5, 5, 10, 20, 30, 40}, {5, 1, 2, 3, 4, 6}, "2"},     // repeated bet number counts twice
+        {{5, 5, 5, 5, 5, 5}, {5, 5, 5, 5, 5, 5}, "36"},
+        {{1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}, ""},
+        {{-7, 61, 2, 3, 4, 6}, {-7, 61, 0, 0, 0, 0}, "2"},     // no draw value is refused
+    };
+    for (const Case& c : cases) {
+        auto bets = store::makeBetTable();
+        auto results = store::makeResultTable();
+        storeBet(*bets, keyOf(c.bet), c.bet);
+        conferir(*bets, *results, c.drawn);
+        const auto got = rows(*results);
+        if (c.want.empty()) {
+            EXPECT_TRUE(got.empty()) << keyOf(c.bet);
+        } else {
+            ASSERT_EQ(got.size(), 1u) << keyOf(c.bet);
+            EXPECT_EQ(got[0], (Row{c.want, c.bet}));
+        }
+    }
+}
+
+TEST(Conferir, BlankRowHitsEveryZeroBox) {
+    auto bets = store::makeBetTable();
+    auto results = store::makeResultTable();
+    bets->Insert();
+    bets->fieldAt(store::kDezena1).setInteger(7);
+    bets->fieldAt(store::kDezena1).clear();
+    bets->Post();  // a row with no values at all
+    conferir(*bets, *results, {0, 0, 3, 4, 5, 0});
+    EXPECT_EQ(rows(*results), (std::vector<Row>{{"18", {0, 0, 0, 0, 0, 0}}}));
+}
+
+TEST(Conferir, ResultsInHitCountTextOrderAndRepeatable) {
+    auto bets = store::makeBetTable();
+    auto results = store::makeResultTable();
+    const std::vector<Nums> all = {
+        {1, 2, 3, 4, 5, 6}, {1, 2, 3, 40, 50, 60}, {1, 20, 30, 40, 50, 59}, {7, 8, 9, 10, 11, 12},
+        {1, 2, 13, 14, 15, 16}, {1, 1, 1, 1, 1, 2}, {2, 30, 31, 32, 33, 34}};
+    for (const Nums& n : all) storeBet(*bets, keyOf(n), n);
+    const std::array<std::int32_t, 6> drawn{1, 2, 3, 1, 41, 42};
+    conferir(*bets, *results, drawn);
+    const auto first = rows(*results);
+    std::vector<std::string> counts;
+    for (const Row& r : first) counts.push_back(r.chave);
+    // Hits: 4, 4, 2, none, 3, 11, 1 -> "1" "11" "2" "3" "4" "4" in text order.
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "11", "2", "3", "4", "4"}));
+    conferir(*bets, *results, drawn);
+    EXPECT_EQ(rows(*results), first);
+    // The bet table ends on its last row, its views resumed.
+    EXPECT_EQ(bets->RecNo(), bets->RecordCount());
+    EXPECT_FALSE(bets->ControlsDisabled());
+}
+
+TEST(Conferir, EmptyBetTableEmptiesTheResults) {
+    auto bets = store::makeBetTable();
+    auto results = store::makeResultTable();
+    storeBet(*results, "3", {1, 2, 3, 4, 5, 6});
+    conferir(*bets, *results, {1, 2, 3, 4, 5, 6});
+    EXPECT_TRUE(results->IsEmpty());
+}
+
+TEST(Conferir, ViewsSuspendedOnceForTheWalkAndResumed) {
+    auto bets = store::makeBetTable();
+    auto results = store::makeResultTable();
+    for (int i = 1; i <= 20; ++i) storeBet(*bets, "k" + std::to_string(i), {i, 2, 3, 4, 5, 6});
+    RefreshCounter views;
+    bets->addObserver(&views);
+    bets->DisableControls();  // a suspension of the caller's stays in force
+    conferir(*bets, *results, {2, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(bets->ControlsDisabled());
+    EXPECT_EQ(views.refreshes, 0);
+    bets->EnableControls();
+    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_EQ(views.refreshes, 1);
+    conferir(*bets, *results, {2, 0, 0, 0, 0, 0});
+    EXPECT_EQ(views.refreshes, 2);  // one refresh when the walk ends
+    EXPECT_EQ(results->RecordCount(), 20);
+    bets->removeObserver(&views);
+}
+
+TEST(Conferir, ErrorsEndTheRunAndResumeTheViews) {
+    // A closed result table fails at its emptying; a closed bet table at its first row.
+    {
+        auto bets = store::makeBetTable();
+        auto results = store::makeResultTable();
+        storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
+        results->Close();
+        EXPECT_THROW(
+            {
+                try {
+                    conferir(*bets, *results, {1, 0, 0, 0, 0, 0});
+                } catch (const store::TableError& e) {
+                    EXPECT_STREQ(e.what(), "ClientDataSet2: Cannot perform this operation on a closed dataset");
+                    throw;
+                }
+            },
+            store::TableError);
+        EXPECT_FALSE(bets->ControlsDisabled());
+    }
+    {
+        auto bets = store::makeBetTable();
+        auto results = store::makeResultTable();
+        bets->Close();
+        EXPECT_THROW(conferir(*bets, *results, {1, 0, 0, 0, 0, 0}), store::TableError);
+        EXPECT_FALSE(bets->ControlsDisabled());
+    }
+}
+
+TEST(Conferir, RowsStoredBeforeAnErrorStay) {
+    // A result table that refuses a repeated count: the second bet with 1 hit fails its post.
+    auto fields = store::apostaFields("Acertos");
+    fields.push_back({"OBS", store::FieldKind::Text, 3, "Obs", 3, store::Alignment::Left, true});
+    Table results("ClientDataSet2", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+    results.Open();
+    auto bets = store::makeBetTable();
+    storeBet(*bets, "a", {1, 10, 11, 12, 13, 14});
+    storeBet(*bets, "b", {1, 2, 20, 21, 22, 23});
+    storeBet(*bets, "c", {1, 30, 31, 32, 33, 34});
+    EXPECT_THROW(conferir(*bets, results, {1, 2, 0, 0, 0, 0}), store::TableError);
+    EXPECT_FALSE(bets->ControlsDisabled());
+    results.Cancel();
+    std::vector<std::string> counts;
+    for (results.First(); !results.Eof(); results.Next()) counts.push_back(results.FieldByName("CHAVE").asString());
+    EXPECT_EQ(counts, (std::vector<std::string>{"1", "2"}));
+}

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "generate/Generator.h"
+#include "store/BetTables.h"
+
+using namespace generate;
+using store::Table;
+
+namespace {
+
+// A seedable source with a small, known generator, so runs repeat in tests.
+class TestSource : public RandomSource {
+public:
+    void reseed(std::uint32_t seed) override {
+        m_state = seed * 2654435761u + 1;
+        ++reseeds;
+    }
+    std::int32_t next() override {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return static_cast<std::int32_t>(m_state % 60) + 1;  // bias is irrelevant here
+    }
+    int reseeds = 0;
+
+private:
+    std::uint32_t m_state = 1;
+};
+
+struct Bet {
+    std::string key;
+    std::vector<std::int32_t> numbers;
+};
+
+std::vector<Bet> walk(Table& t) {
+    std::vector<Bet> out;
+    for (t.First(); !t.Eof(); t.Next()) {
+        Bet b{t.FieldByName("CHAVE").asString(), {}};
+        for (int i = 1; i <= 6; ++i) b.numbers.push_back(t.FieldByName("DEZENA" + std::to_string(i)).asInteger());
+        out.push_back(b);
+    }
+    return out;
+}
+
+DiscardLists discarding(std::vector<int> numbers) {
+    DiscardLists l;
+    std::vector<std::size_t> pos;
+    for (int n : numbers) pos.push_back(static_cast<std::size_t>(n - 1));
+    moveItems(l.List1, l.List2, pos);
+    return l;
+}
+
+DiscardLists keepingOnly(std::vector<int> keep) {
+    std::vector<int> drop;
+    for (int n = 1; n <= 60; ++n)
+        if (std::find(keep.begin(), keep.end(), n) == keep.end()) drop.push_back(n);
+    return discarding(drop);
+}
+
+// Every bet well formed: ascending distinct numbers 1..60, none discarded, key = their texts.
+void expectWellFormed(const std::vector<Bet>& bets, const DiscardLists& lists) {
+    for (const Bet& b : bets) {
+        std::string key;
+        for (std::size_t i = 0; i < 6; ++i) {
+            const int n = b.numbers[i];
+            EXPECT_GE(n, 1);
+            EXPECT_LE(n, 60);
+            if (i > 0) {
+                EXPECT_LT(b.numbers[i - 1], n) << b.key;
+            }
+            EXPECT_EQ(std::count(lists.List2.begin(), lists.List2.end(), std::to_string(n)), 0) << b.key;
+            key += std::to_string(n);
+        }
+        EXPECT_EQ(b.key, key);
+    }
+}
+
+std::set<std::string> keys(const std::vector<Bet>& bets) {
+    std::set<std::string> s;
+    for (const Bet& b : bets) s.insert(b.key);
+    return s;
+}
+
+void storeRow(Table& t, const std::string& key) {
+    t.Insert();
+    t.FieldByName("CHAVE").setString(key);
+    t.Post();
+}
+
+}  // namespace
+
+TEST(DiscardLists, StartWithSixtyAvailableAndNoneDiscarded) {
+    DiscardLists l;
+    ASSERT_EQ(l.List1.size(), 60u);
+    EXPECT_EQ(l.List1.front(), "1");
+    EXPECT_EQ(l.List1[9], "10");
+    EXPECT_EQ(l.List1.back(), "60");
+    EXPECT_TRUE(l.List2.empty());
+}
+
+TEST(DiscardLists, MovedItemsGoToTheEndInTheirOldOrder) {
+    DiscardLists l;
+    moveItems(l.List1, l.List2, {9, 6, 20});  // "10", "7", "21" picked in any order
+    EXPECT_EQ(l.List2, (std::vector<std::string>{"7", "10", "21"}));
+    EXPECT_EQ(l.List1.size(), 57u);
+    moveItems(l.List2, l.List1, {0});  // "7" goes back, at the end
+    EXPECT_EQ(l.List1.back(), "7");
+    EXPECT_EQ(l.List2, (std::vector<std::string>{"10", "21"}));
+    moveAll(l.List1, l.List2);
+    EXPECT_TRUE(l.List1.empty());
+    EXPECT_EQ(l.List2.size(), 60u);
+    EXPECT_EQ(l.List2.back(), "7");
+}
+
+TEST(DezenaValida, Cases) {
+    DiscardLists lists;
+    lists.List2 = {"13", "07", " 8"};
+    const Slots empty{};
+    const Slots some{5, 17, 0, 0, 0, 0};
+    struct Case {
+        const Slots* slots;
+        std::int32_t n;
+        bool valid;
+    } cases[] = {
+        {&empty, 1, true},   {&empty, 60, true},  {&empty, 61, false}, {&empty, 1000, false},
+        {&some, 5, false},   {&some, 17, false},  {&some, 6, true},    {&empty, 13, false},
+        {&empty, 7, true},   // "07" is not the text of 7
+        {&empty, 8, true},   // nor is " 8"
+        {&empty, -3, true},  // no lower bound
+    };
+    for (const Case& c : cases) EXPECT_EQ(DezenaValida(*c.slots, c.n, lists), c.valid) << c.n;
+    // An unfilled slot holds 0, so 0 is refused while a slot is open.
+    EXPECT_FALSE(DezenaValida(some, 0, lists));
+}
+
+TEST(OrdenaDezenas, SortsAscending) {
+    const std::vector<std::pair<Slots, Slots>> cases = {
+        {{60, 1, 30, 2, 59, 3}, {1, 2, 3, 30, 59, 60}},
+        {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        {{60, 50, 40, 30, 20, 10}, {10, 20, 30, 40, 50, 60}},
+        {{5, 5, 1, 5, 0, 5}, {0, 1, 5, 5, 5, 5}},
+    };
+    for (auto [in, want] : cases) {
+        OrdenaDezenas(in, 1, 6);
+        EXPECT_EQ(in, want);
+    }
+}
+
+TEST(OrdenaDezenas, SortsOnlyTheRangeAndLeavesOneSlotAlone) {
+    Slots a{9, 8, 7, 6, 5, 4};
+    OrdenaDezenas(a, 2, 4);
+    EXPECT_EQ(a, (Slots{9, 6, 7, 8, 5, 4}));
+    Slots b{3, 1, 2, 0, 0, 0};
+    OrdenaDezenas(b, 2, 2);
+    EXPECT_EQ(b, (Slots{3, 1, 2, 0, 0, 0}));
+    EXPECT_THROW(OrdenaDezenas(b, 0, 6), std::out_of_range);
+    EXPECT_THROW(OrdenaDezenas(b, 1, 7), std::out_of_range);
+}
+
+TEST(Iniciar, OneBetIsWellFormed) {
+    auto t = store::makeBetTable();
+    TestSource rng;
+    DiscardLists lists;
+    iniciar(*t, 1, lists, rng, 42);
+    const auto bets = walk(*t);
+    ASSERT_EQ(bets.size(), 1u);
+    expectWellFormed(bets, lists);
+    EXPECT_EQ(rng.reseeds, 1);
+}
+
+TEST(Iniciar, ThousandBetsAreDistinctAndAvoidDiscardedNumbers) {
+    for (const DiscardLists& lists : {DiscardLists{}, discarding({7, 10, 33, 60, 1})}) {
+        auto t = store::makeBetTable();
+        TestSource rng;
+        iniciar(*t, 1000, lists, rng, 7);
+        const auto bets = walk(*t);
+        ASSERT_EQ(bets.size(), 1000u);
+        expectWellFormed(bets, lists);
+        EXPECT_EQ(keys(bets).size(), 1000u);
+        // Listed in key order by the table, which never holds a key twice.
+        for (std::size_t i = 1; i < bets.size(); ++i) EXPECT_LT(bets[i - 1].key, bets[i].key);
+    }
+}
+
+TEST(Iniciar, ExactlySixAvailableGiveThatBet) {
+    auto t = store::makeBetTable();
+    TestSource rng;
+    const DiscardLists lists = keepingOnly({44, 3, 17, 9, 58, 10});
+    iniciar(*t, 1, lists, rng, 1);
+    const auto bets = walk(*t);
+    ASSERT_EQ(bets.size(), 1u);
+    EXPECT_EQ(bets[0].key, "3910174458");
+    EXPECT_EQ(bets[0].numbers, (std::vector<std::int32_t>{3, 9, 10, 17, 44, 58}));
+}
+
+TEST(Iniciar, AllBetsOfEightNumbersAndTheComplementPath) {
+    const DiscardLists lists = keepingOnly({1, 2, 3, 4, 5, 6, 7, 8});
+    for (int count : {28, 20, 14, 15, 3}) {
+        auto t = store::makeBetTable();
+        TestSource rng;
+        iniciar(*t, count, lists, rng, static_cast<std::uint32_t>(count));
+        const auto bets = walk(*t);
+        ASSERT_EQ(bets.size(), static_cast<std::size_t>(count));
+        expectWellFormed(bets, lists);
+        EXPECT_EQ(keys(bets).size(), static_cast<std::size_t>(count));
+    }
+}
+
+TEST(Iniciar, ComplementPathPicksUniformSetsAndCurrentRows) {
+    // 7 available numbers form 7 bets; asking for 6 leaves one out. Over many runs every bet
+    // should be left out, and every row end current, about equally often.
+    const DiscardLists lists = keepingOnly({2, 11, 23, 35, 47, 52, 60});
+    std::map<std::string, int> leftOut, current;
+    const int runs = 1400;
+    for (int r = 0; r < runs; ++r) {
+        auto t = store::makeBetTable();
+        TestSource rng;
+        iniciar(*t, 6, lists, rng, static_cast<std::uint32_t>(r * 7919 + 13));
+        current[t->FieldByName("CHAVE").asString()]++;
+        std::set<std::string> k = keys(walk(*t));
+        ASSERT_EQ(k.size(), 6u);
+        for (int drop = 0; drop < 7; ++drop) {
+            std::vector<int> all = {2, 11, 23, 35, 47, 52, 60};
+            all.erase(all.begin() + drop);
+            std::string key;
+            for (int n : all) key += std::to_string(n);
+            if (!k.count(key)) leftOut[key]++;
+        }
+    }
+    ASSERT_EQ(leftOut.size(), 7u);
+    ASSERT_EQ(current.size(), 7u);
+    for (auto& [key, n] : leftOut) EXPECT_NEAR(n, runs / 7, 80) << key;
+    for (auto& [key, n] : current) EXPECT_NEAR(n, runs * 6 / 7 / 6, 80) << key;
+}
+
+TEST(Iniciar, NumbersAreDrawnUniformly) {
+    // 6000 bets of 60 numbers: each number appears about 600 times; a chi-square far beyond
+    // its 59 degrees of freedom would show a biased draw.
+    auto t = store::makeBetTable();
+    MersenneSource rng;
+    iniciar(*t, 6000, DiscardLists{}, rng, 2024);
+    std::vector<int> seen(61, 0);
+    for (const Bet& b : walk(*t))
+        for (int n : b.numbers) seen[static_cast<std::size_t>(n)]++;
+    double chi = 0;
+    for (int n = 1; n <= 60; ++n) chi += std::pow(seen[static_cast<std::size_t>(n)] - 600.0, 2) / 600.0;
+    EXPECT_LT(chi, 120.0);
+}
+
+TEST(Iniciar, ImpossibleRunsAreRefusedAndLeaveTheTable) {
+    struct Case {
+        DiscardLists lists;
+        std::int32_t count;
+        std::string message;
+    } cases[] = {
+        {keepingOnly({1, 2, 3, 4, 5, 6, 7}), 10,
+         "Não é possível gerar 10 apostas: há só 7 números disponíveis, que formam no máximo 7 apostas diferentes."},
+        {keepingOnly({1, 2, 3, 4, 5, 6}), 2,
+         "Não é possível gerar 2 apostas: há só 6 números disponíveis, que formam no máximo 1 aposta diferente."},
+        {keepingOnly({5, 15, 25, 35}), 1,
+         "São necessários pelo menos 6 números disponíveis para gerar apostas; há só 4."},
+        {keepingOnly({}), 3,
+         "São necessários pelo menos 6 números disponíveis para gerar apostas; todos estão descartados."},
+        {DiscardLists{}, 50063861,
+         "Não é possível gerar 50.063.861 apostas: há só 60 números disponíveis, que formam no máximo "
+         "50.063.860 apostas diferentes."},
+    };
+    for (const Case& c : cases) {
+        auto t = store::makeBetTable();
+        storeRow(*t, "123456");
+        TestSource rng;
+        try {
+            iniciar(*t, c.count, c.lists, rng, 3);
+            ADD_FAILURE() << "not refused: " << c.message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(rng.reseeds, 0);
+    }
+}
+
+TEST(Iniciar, ZeroOrNegativeCountEmptiesEvenWhenNothingIsAvailable) {
+    for (std::int32_t count : {0, -5}) {
+        auto t = store::makeBetTable();
+        storeRow(*t, "123456");
+        TestSource rng;
+        iniciar(*t, count, keepingOnly({}), rng, 1);
+        EXPECT_TRUE(t->IsEmpty());
+        EXPECT_TRUE(t->Active());
+    }
+}
+
+TEST(Iniciar, SecondRunReplacesTheFirst) {
+    auto t = store::makeBetTable();
+    TestSource rng;
+    iniciar(*t, 50, DiscardLists{}, rng, 1);
+    const auto first = keys(walk(*t));
+    iniciar(*t, 30, discarding({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), rng, 2);
+    const auto second = walk(*t);
+    EXPECT_EQ(second.size(), 30u);
+    expectWellFormed(second, discarding({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(rng.reseeds, 2);
+}
+
+TEST(Iniciar, SameSeedSameBetsAndCurrentRow) {
+    auto a = store::makeBetTable();
+    auto b = store::makeBetTable();
+    TestSource r1, r2;
+    iniciar(*a, 200, DiscardLists{}, r1, 99);
+    iniciar(*b, 200, DiscardLists{}, r2, 99);
+    EXPECT_EQ(a->FieldByName("CHAVE").asString(), b->FieldByName("CHAVE").asString());
+    EXPECT_EQ(keys(walk(*a)), keys(walk(*b)));
+}
+
+TEST(Iniciar, ClosedTableFailsBeforeDrawing) {
+    auto t = store::makeBetTable();
+    t->Close();
+    TestSource rng;
+    try {
+        iniciar(*t, 5, DiscardLists{}, rng, 1);
+        ADD_FAILURE() << "no error";
+    } catch (const store::TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Cannot perform this operation on a closed dataset");
+    }
+    EXPECT_EQ(rng.reseeds, 0);
+}
+
+TEST(Iniciar, OtherTablesGoThroughTheGuardedStore) {
+    // A table with one more field takes bets one post at a time, with the same rules.
+    auto fields = store::apostaFields("Chave");
+    fields.push_back({"OBS", store::FieldKind::Text, 5, "Obs", 5, store::Alignment::Left, true});
+    Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+    t.Open();
+    TestSource rng;
+    const DiscardLists lists = keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    iniciar(t, 84, lists, rng, 5);  // every bet of nine numbers, found by redraws
+    const auto bets = walk(t);
+    EXPECT_EQ(bets.size(), 84u);
+    EXPECT_EQ(keys(bets).size(), 84u);
+    expectWellFormed(bets, lists);
+}
+
+TEST(Iniciar, TableThatKeepsRefusingEndsWithItsError) {
+    auto fields = store::apostaFields("Chave");
+    fields.pop_back();  // no DEZENA6: every store fails
+    Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+    t.Open();
+    TestSource rng;
+    try {
+        iniciar(t, 3, DiscardLists{}, rng, 5);
+        ADD_FAILURE() << "no error";
+    } catch (const store::TableError& e) {
+        EXPECT_STREQ(e.what(), "ClientDataSet1: Field 'DEZENA6' not found");
+    }
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(t.State(), store::TableState::Browse);
+}
+
+TEST(BetsPossible, CountsSetsOfSix) {
+    EXPECT_EQ(betsPossible(60), 50063860);
+    EXPECT_EQ(betsPossible(6), 1);
+    EXPECT_EQ(betsPossible(8), 28);
+    EXPECT_EQ(betsPossible(5), 0);
+    EXPECT_EQ(availableCount(discarding({3, 4})), 58);
+    DiscardLists odd;
+    odd.List2 = {"07", "x"};
+    EXPECT_EQ(availableCount(odd), 60);
+}
