@@ -123,7 +123,7 @@ TEST(TemplateFile, HostileInputIsRefusedWithAClearReason) {
     for (const Case& c : cases) expectReadError(c.bytes, c.fragment);
 }
 
-TEST(TemplateFile, AbsurdCountsAreRefusedQuickly) {
+TEST(TemplateFile, AbsurdCountsAreRefused) {
     // A million bands does not even get parsed: the file is over the size bound.
     QByteArray million = "<tavoReport version=\"1\"><page>";
     million.reserve(40'000'000);
