@@ -131,14 +131,14 @@ inline void decode(std::uint64_t code, Decoded& out) {
     }
 }
 
-// LSD radix sort of codes below 11^12 < 2^42: three passes of 14 bits.
+// LSD radix sort of codes below 11^12 < 2^42: four passes of 11 bits (the counters stay in cache).
 void radixSort(std::vector<std::uint64_t>& v) {
     if (v.size() < 2) return;
-    constexpr int kBits = 14;
+    constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     std::vector<std::uint64_t> tmp(v.size());
     std::vector<std::size_t> count(kBuckets);
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 4; ++pass) {
         const int shift = pass * kBits;
         std::fill(count.begin(), count.end(), 0);
         for (std::uint64_t x : v) ++count[(x >> shift) & (kBuckets - 1)];
@@ -166,6 +166,7 @@ public:
         w |= bit;
         return !was;
     }
+    void prefetch(std::uint32_t r) const { __builtin_prefetch(&m_words[r >> 6], 1); }
     void clear() { std::fill(m_words.begin(), m_words.end(), 0); }
 
 private:
@@ -331,7 +332,13 @@ bool storeSorted(store::Table& bets, const std::vector<std::uint64_t>& codes, st
     if (codes.size() <= kBatchLimit) {
         std::vector<std::byte> packed;
         packRecords(bets.schema(), codes, 0, codes.size(), packed);
-        bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
+        if (before == 0) {
+            // Into the table just emptied: the rows are distinct keys in key order, which is
+            // what the unique rule would keep, so they are loaded as they are.
+            bets.openWithRecords(std::move(packed), static_cast<std::int64_t>(codes.size()));
+        } else {
+            bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
+        }
     } else {
         store::Field chave = bets.fieldAt(store::kChave);
         std::array<store::Field, kSlots> dz{bets.fieldAt(store::kDezena1), bets.fieldAt(store::kDezena1 + 1),
@@ -397,11 +404,23 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     std::uint64_t lastCode = 0;
     if (!complement) {
         codes.reserve(static_cast<std::size_t>(count));
+        // Bets are drawn a block at a time so the bitmap words can be fetched together; they
+        // are then taken in draw order, and the block's bets past the last one needed are never
+        // stored, as if never drawn.
+        constexpr int kBlock = 64;
+        std::uint64_t masks[kBlock];
+        std::uint32_t ranks[kBlock];
         while (static_cast<std::int64_t>(codes.size()) < draws) {
-            const std::uint64_t mask = drawer.drawBet();
-            if (!seen.set(rankOf(mask))) continue;
-            lastCode = codeOf(mask);
-            codes.push_back(lastCode);
+            for (int b = 0; b < kBlock; ++b) {
+                masks[b] = drawer.drawBet();
+                ranks[b] = rankOf(masks[b]);
+                seen.prefetch(ranks[b]);
+            }
+            for (int b = 0; b < kBlock && static_cast<std::int64_t>(codes.size()) < draws; ++b) {
+                if (!seen.set(ranks[b])) continue;
+                lastCode = codeOf(masks[b]);
+                codes.push_back(lastCode);
+            }
         }
     } else {
         for (std::int64_t found = 0; found < draws;)

@@ -1,0 +1,146 @@
+// Figures for the generator, the draw check and the card marks, each beside its baseline.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Figure.h"
+#include "cards/CardMarks.h"
+#include "check/HitCounter.h"
+#include "generate/Generator.h"
+#include "store/BetTables.h"
+
+namespace {
+
+struct Row {
+    std::string key;
+    int n[6];
+};
+
+std::vector<Row> rowsOf(store::Table& t) {
+    std::vector<Row> out;
+    out.reserve(static_cast<std::size_t>(t.RecordCount()));
+    for (std::int64_t i = 0; i < t.RecordCount(); ++i) {
+        const store::RowRef r = t.rowAt(i);
+        Row row{std::string(r.text(store::kChave)), {}};
+        for (int j = 0; j < 6; ++j) row.n[j] = r.integer(store::kDezena1 + j);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+// The same rows stored one by one, in draw order, into an in-memory SQLite table.
+double sqliteSeconds(const std::vector<Row>& rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER, d4 INTEGER,"
+                 " d5 INTEGER, d6 INTEGER)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO aposta VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr);
+    const double t0 = bench::now();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const Row& r : rows) {
+        sqlite3_bind_text(st, 1, r.key.data(), static_cast<int>(r.key.size()), SQLITE_STATIC);
+        for (int j = 0; j < 6; ++j) sqlite3_bind_int(st, j + 2, r.n[j]);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double t1 = bench::now();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return t1 - t0;
+}
+
+void iniciar1m() {
+    auto bets = store::makeBetTable();
+    generate::MersenneSource rng;
+    const generate::DiscardLists lists;
+    const double t0 = bench::now();
+    generate::iniciar(*bets, 1'000'000, lists, rng, 12345);
+    const double ours = bench::now() - t0;
+    std::vector<Row> rows = rowsOf(*bets);
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(7));  // the order a run draws them in
+    const double theirs = sqliteSeconds(rows);
+    bench::figure("iniciar_1m_vs_sqlite", ours / theirs, "x");
+}
+
+// In a child process, so that its peak memory is its own.
+void iniciarAll() {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto bets = store::makeBetTable();
+        generate::MersenneSource rng;
+        const generate::DiscardLists lists;
+        const double t0 = bench::now();
+        generate::iniciar(*bets, 50'063'860, lists, rng, 777);
+        const double secs = bench::now() - t0;
+        if (bets->RecordCount() != 50'063'860) std::printf("wrong row count %lld\n", static_cast<long long>(bets->RecordCount()));
+        bench::figure("iniciar_all_seconds", secs, "s");
+        bench::figure("iniciar_all_peak_mb", bench::peakMb(), "MB");
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+void conferir10m() {
+    auto bets = store::makeBetTable();
+    generate::MersenneSource rng;
+    generate::iniciar(*bets, 10'000'000, generate::DiscardLists{}, rng, 99);
+    auto results = store::makeResultTable();
+    const std::array<std::int32_t, 6> drawn{4, 9, 15, 17, 23, 48};
+    const double t0 = bench::now();
+    check::conferir(*bets, *results, drawn);
+    const double ours = bench::now() - t0;
+
+    std::vector<std::int32_t> packed;
+    packed.reserve(60'000'000);
+    for (std::int64_t i = 0; i < bets->RecordCount(); ++i)
+        for (int j = 0; j < 6; ++j) packed.push_back(bets->rowAt(i).integer(store::kDezena1 + j));
+    const double t1 = bench::now();
+    std::int64_t withHits = 0;
+    std::vector<std::int32_t> hitsOf(packed.size() / 6);
+    for (std::size_t b = 0; b < hitsOf.size(); ++b) {
+        int hits = 0;
+        for (int i = 0; i < 6; ++i)
+            for (int j = 0; j < 6; ++j) hits += packed[b * 6 + static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
+        hitsOf[b] = hits;
+        withHits += hits > 0;
+    }
+    const double loop = bench::now() - t1;
+    if (withHits != results->RecordCount()) std::printf("result rows differ: %lld\n", static_cast<long long>(withHits));
+    bench::figure("conferir_10m_vs_loop", ours / loop, "x");
+}
+
+void preenche1m() {
+    auto bets = store::makeBetTable();
+    generate::MersenneSource rng;
+    generate::iniciar(*bets, 1'000'000, generate::DiscardLists{}, rng, 5);
+    auto cards = cards::makePreencheDataSet();
+    const double t0 = bench::now();
+    cards::PreencheMarcas(*bets, *cards);
+    const double ms = (bench::now() - t0) * 1000;
+    bets->EnableControls();
+    bench::figure("preenche_1m_ms", ms, "ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string filter = argc > 1 ? argv[1] : "";
+    if (bench::wanted(filter, "iniciar_1m_vs_sqlite")) iniciar1m();
+    if (bench::wanted(filter, "conferir_10m_vs_loop")) conferir10m();
+    if (bench::wanted(filter, "preenche_1m_ms")) preenche1m();
+    if (bench::wanted(filter, "iniciar_all_seconds") || bench::wanted(filter, "iniciar_all_peak_mb")) iniciarAll();
+    return 0;
+}
