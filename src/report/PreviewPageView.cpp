@@ -56,7 +56,7 @@ void PreviewPageView::updateSize() {
 
 void PreviewPageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor(0x80, 0x80, 0x80));
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));  // the scroll area's desk
     if (!m_report || m_index < 0 || m_index >= m_report->pageCount()) return;
     const PreparedPage& page = m_report->pages[m_index];
     const double px = pixelsPerMm();

@@ -45,6 +45,9 @@ void PreviewThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->scale(scale, scale);
     paintPage(*painter, page, report->fonts);
     painter->restore();
+    painter->setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(paper);
     painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                           : option.palette.text().color());
     painter->drawText(QRectF(option.rect.left(), paper.bottom() + 1, option.rect.width(), kLabel), Qt::AlignCenter,

@@ -219,6 +219,7 @@ PreviewWindow::PreviewWindow(Report& report, PreviewHooks& hooks, QWidget* paren
     m_splitter->addWidget(m_sidePanel);
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({PreviewThumbnailDelegate::kThumbWidth + 50, 800});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
