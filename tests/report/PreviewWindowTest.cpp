@@ -445,3 +445,12 @@ TEST_F(PreviewFixture, OutlineAndThumbnailsListThePagesAndGoThere) {
     EXPECT_EQ(rows, 3);
     EXPECT_EQ(pageAfterClick, 2);
 }
+
+TEST_F(PreviewFixture, CopiesTheWriterCannotMakeAreSentAgain) {
+    addCards(3 * 2);
+    hooks.printToPdf = path(QStringLiteral("copias.pdf"));
+    hooks.choosePages = [](QPrinter& p) { p.setCopyCount(3); };
+    hooks.onOpened = [&](PreviewWindow& w) { w.action(QStringLiteral("Imprimir"))->trigger(); };
+    show();
+    EXPECT_TRUE(pdfInfo(hooks.printToPdf).contains(QRegularExpression("Pages:\\s+6")));
+}
