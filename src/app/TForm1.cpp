@@ -23,6 +23,8 @@
 #include "SpinEdit.h"
 #include "WindowFont.h"
 #include "cards/CardMarks.h"
+#include "cards/PrintCommands.h"
+#include "cards/PrintSetup.h"
 #include "check/HitCounter.h"
 #include "store/BetFile.h"
 #include "store/BetTables.h"
@@ -71,7 +73,8 @@ TForm1::TForm1(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       ClientDataSet1(store::makeBetTable()),
       ClientDataSet2(store::makeResultTable()),
-      PreencheDataSet(cards::makePreencheDataSet()) {
+      PreencheDataSet(cards::makePreencheDataSet()),
+      m_print(std::make_unique<cards::PrintSetup>(*ClientDataSet1, *PreencheDataSet)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -94,6 +97,8 @@ TForm1::~TForm1() {
     // widgets now, so the grids write their layouts while the tables still exist.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
+
+report::Report& TForm1::report() { return m_print->report(); }
 
 void TForm1::FormCreate() { Caminho = directoryPart(QCoreApplication::applicationFilePath()); }
 
@@ -212,8 +217,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    runCommand(this, [] {
-        // printing: the bet list report is wired in with the report engine.
+    runCommand(this, [this] {
+        CursorPause pause;  // the preview waits for the user
+        cards::imprimir(m_print->report(), Caminho, this);
     });
 }
 
@@ -268,8 +274,9 @@ void TForm1::ConfereButtonClick() {
 }
 
 void TForm1::PreencherButtonClick() {
-    runCommand(this, [] {
-        // printing: card marks and the card report are wired in with the report engine.
+    runCommand(this, [this] {
+        CursorPause pause;
+        cards::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
     });
 }
 

@@ -9,6 +9,13 @@
 #include "store/Table.h"
 
 class QLabel;
+
+namespace cards {
+class PrintSetup;
+}
+namespace report {
+class Report;
+}
 class QPushButton;
 
 namespace app {
@@ -43,6 +50,7 @@ public:
     store::Table& results() { return *ClientDataSet2; }
     store::Table& cardMarks() { return *PreencheDataSet; }
     generate::DiscardLists& discards() { return m_discards; }
+    report::Report& report();
     const QString& caminho() const { return Caminho; }
     SpinEdit* apostasSpin() const { return ApostasSpin; }
     // SpinEdit1..SpinEdit6, n from 1 to 6.
@@ -64,6 +72,9 @@ private:
     std::unique_ptr<store::Table> PreencheDataSet;
     generate::DiscardLists m_discards;
     MtRandomSource m_rng;
+    // The report object `Report` and its data sources frxDBDataset1 and PreechDataSet; declared
+    // after the tables it reads, so it goes first.
+    std::unique_ptr<cards::PrintSetup> m_print;
 
     QString Caminho;
     QString lastSaveName;  // offered again by the next "Salvar"
