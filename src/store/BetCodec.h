@@ -1,0 +1,88 @@
+#pragma once
+// Encoders and decoders of the two bet file encodings, apart from any file.
+// Internal to the store: BetFile.cpp, the tests, the fuzz targets and the benchmark use it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Table.h"
+
+namespace store {
+
+// Content that is in neither encoding, or a damaged one; what() says what is wrong, without the path.
+class BetFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A table that one of the encodings cannot carry (text that is not valid UTF-8, or not XML text).
+class BetEncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The first four bytes of a binary packet.
+inline constexpr std::array<unsigned char, 4> kPacketSignature{0x96, 0x19, 0xE0, 0xBD};
+
+// True when `name`'s extension, ASCII-lowercased, is ".xml" (the extension starts at the last
+// "." that comes after the last "/").
+bool hasXmlExtension(std::string_view name);
+
+// Whole stored rows of `t` (0 when closed) as a binary packet / an XML document.
+// Raise BetEncodeError for text the encoding cannot carry.
+std::string encodeBinary(const Table& t);
+std::string encodeXml(const Table& t);
+
+// Rows decoded from a file, already packed in `Table`'s record layout.
+struct DecodedRows {
+    std::vector<std::byte> packed;
+    std::int64_t count = 0;
+};
+
+// Decodes a binary packet / an XML document for a table of schema `schema` named `tableName`.
+// Format faults raise BetFormatError; a missing or mistyped field raises TableError.
+// decodeXml parses `doc` in place and so changes it.
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName);
+DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName);
+
+// Decodes `bytes` in whichever encoding they are and opens `t` on the rows; `t` is left as it
+// was (closed, in a load) when this raises. Empty `bytes` are a format error here: the zero-byte
+// rule belongs to LoadFromFile. `bytes` may be changed.
+void decodeBetFile(std::string& bytes, Table& t);
+
+namespace detail {
+
+// Length of the valid UTF-8 prefix of `s` (s.size() when all of it is valid).
+std::size_t utf8ValidPrefix(std::string_view s);
+inline bool isUtf8(std::string_view s) { return utf8ValidPrefix(s) == s.size(); }
+
+// Longest prefix of `s` with at most `maxBytes` bytes that does not cut a UTF-8 sequence.
+std::string_view cutToWidth(std::string_view s, std::size_t maxBytes);
+
+// A column as a file declares it, reduced to what matching needs.
+struct ColumnKind {
+    std::string name;      // kind name used in "Type mismatch" messages ("String", "Integer", ...)
+    bool isText = false;
+    bool isWholeNumber = false;  // every value fits a signed 32-bit number
+};
+
+// For each field of `schema`, the index of the file column it takes its values from.
+struct ColumnMatch {
+    std::vector<int> columnOfField;    // per field
+    std::optional<TableError> error;   // the first missing or mistyped field, raised after decoding
+};
+
+// Matches columns to fields by name (ASCII case-insensitive), in field order; the first field
+// without a column, or with a column of the wrong kind, gives the error (label of the field).
+ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
+                         const std::vector<std::string>& columnNames,
+                         const std::vector<ColumnKind>& columnKinds);
+
+}  // namespace detail
+
+}  // namespace store
