@@ -92,6 +92,33 @@ std::string_view cutToWidth(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, n);
 }
 
+RecordLayout::RecordLayout(const Schema& schema) {
+    const int n = schema.count();
+    std::size_t off = (static_cast<std::size_t>(n) + 7) / 8;
+    for (int f = 0; f < n; ++f) {
+        offset.push_back(off);
+        off += schema.field(f).kind == FieldKind::Text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
+    }
+    bool same = off == schema.recordSize();
+    std::vector<std::byte> probe(schema.recordSize());
+    for (int f = 0; same && f < n; ++f) {
+        schema.clear(probe.data());
+        std::byte* at = probe.data() + offset[static_cast<std::size_t>(f)];
+        if (schema.field(f).kind == FieldKind::Text) {
+            schema.setText(probe.data(), f, "x");
+            same = std::to_integer<int>(at[0]) == 1 && std::to_integer<char>(at[1]) == 'x';
+        } else {
+            schema.setInteger(probe.data(), f, 0x01020304);
+            std::int32_t v;
+            std::memcpy(&v, at, 4);
+            same = v == 0x01020304;
+        }
+        same = same && present(probe.data(), f);
+        for (int g = 0; same && g < n; ++g) same = (g == f) == present(probe.data(), g);
+    }
+    if (!same) throw std::logic_error("the packed record layout is not the one the bet file codecs know");
+}
+
 ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
                          const std::vector<std::string>& columnNames,
                          const std::vector<ColumnKind>& columnKinds) {

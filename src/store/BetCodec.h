@@ -83,6 +83,20 @@ ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
                          const std::vector<std::string>& columnNames,
                          const std::vector<ColumnKind>& columnKinds);
 
+// Where each field lives in a packed record, from the layout Schema documents (null bitmap
+// with a set bit for a value, then the fields in order; text as a length byte and its bytes,
+// numbers as 4 native-order bytes). The codecs read and write records through it directly,
+// a few times faster than a call per value. Checked against Schema on every use: a
+// Schema that packs records differently raises std::logic_error rather than corrupt data.
+struct RecordLayout {
+    std::vector<std::size_t> offset;  // per field
+    explicit RecordLayout(const Schema& schema);
+    static bool present(const std::byte* rec, int f) {
+        return (std::to_integer<unsigned>(rec[f >> 3]) >> (f & 7)) & 1u;
+    }
+    static void markPresent(std::byte* rec, int f) { rec[f >> 3] |= static_cast<std::byte>(1u << (f & 7)); }
+};
+
 }  // namespace detail
 
 }  // namespace store

@@ -89,7 +89,9 @@ void SaveToFile(Table& bets, const std::string& path) {
     // complete and on disk: a failed save leaves the earlier file as it was.
     const fs::path t(target);
     TempFile tmp;
-    tmp.path = (t.parent_path() / ("." + t.filename().string() + ".XXXXXX")).string();
+    std::string tmpName(1, '.');
+    tmpName.append(t.filename().string()).append(".XXXXXX");
+    tmp.path = (t.parent_path() / tmpName).string();
     tmp.fd.fd = ::mkstemp(tmp.path.data());
     if (tmp.fd.fd < 0) {
         const int err = errno;

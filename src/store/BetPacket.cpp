@@ -114,6 +114,7 @@ std::string encodeBinary(const Table& t) {
 
     // Rows: a null bitmap (bit set: no value), then each present value. Sized for the
     // longest row and cut back at the end, so the loop writes through a plain pointer.
+    const detail::RecordLayout layout(schema);
     const std::size_t bitmapBytes = (static_cast<std::size_t>(ncols) + 7) / 8;
     std::size_t maxRow = bitmapBytes;
     for (int f = 0; f < ncols; ++f)
@@ -122,29 +123,32 @@ std::string encodeBinary(const Table& t) {
     out.resize(meta + maxRow * static_cast<std::size_t>(nrows));
     char* p = out.data() + meta;
     for (std::int64_t r = 0; r < nrows; ++r) {
-        const RowRef row = t.rowAt(r);
+        const std::byte* rec = t.rowAt(r).data;
         char* bitmap = p;
         std::memset(bitmap, 0, bitmapBytes);
         p += bitmapBytes;
         for (int f = 0; f < ncols; ++f) {
-            if (row.isNull(f)) {
+            if (!detail::RecordLayout::present(rec, f)) {
                 bitmap[f / 8] = static_cast<char>(bitmap[f / 8] | (1 << (f % 8)));
                 continue;
             }
+            const std::byte* v = rec + layout.offset[static_cast<std::size_t>(f)];
             if (schema.field(f).kind == FieldKind::Text) {
-                const std::string_view v = row.text(f);
-                if (!detail::isUtf8(v))
+                const auto len = std::to_integer<std::size_t>(v[0]);
+                std::memcpy(p, v, 1 + len);
+                unsigned high = 0;
+                for (std::size_t i = 1; i <= len; ++i) high |= static_cast<unsigned char>(p[i]);
+                if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
                     throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
                                          " is not valid UTF-8 text");
-                *p++ = static_cast<char>(v.size());
-                std::memcpy(p, v.data(), v.size());
-                p += v.size();
+                p += 1 + len;
             } else {
-                const auto v = static_cast<std::uint32_t>(row.integer(f));
-                p[0] = static_cast<char>(v & 0xFF);
-                p[1] = static_cast<char>((v >> 8) & 0xFF);
-                p[2] = static_cast<char>((v >> 16) & 0xFF);
-                p[3] = static_cast<char>(v >> 24);
+                std::uint32_t u;
+                std::memcpy(&u, v, 4);
+                p[0] = static_cast<char>(u & 0xFF);
+                p[1] = static_cast<char>((u >> 8) & 0xFF);
+                p[2] = static_cast<char>((u >> 16) & 0xFF);
+                p[3] = static_cast<char>(u >> 24);
                 p += 4;
             }
         }
@@ -289,32 +293,56 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
         throw BetFormatError("the binary packet declares " + std::to_string(nrows) +
                              " rows, more than its size can hold");
     DecodedRows out;
+    const detail::RecordLayout layout(schema);
     const std::size_t rs = schema.recordSize();
     out.packed.resize(static_cast<std::size_t>(nrows) * rs);
     out.count = static_cast<std::int64_t>(nrows);
+    // Per column: what to read and, for a matched one, where its value goes in the record.
+    struct Plan {
+        bool text;
+        bool isSigned;
+        unsigned size;  // value size, or the size of a text value's length
+        int field;
+        std::size_t offset;
+        std::size_t width;  // bytes of text the field keeps
+    };
+    std::vector<Plan> plan;
+    for (std::size_t c = 0; c < ncols; ++c) {
+        const int f = fieldOfColumn[c];
+        plan.push_back({types[c]->text, types[c]->isSigned, typeSize(types[c]->word), f,
+                        f >= 0 ? layout.offset[static_cast<std::size_t>(f)] : 0,
+                        f >= 0 && schema.field(f).kind == FieldKind::Text ? static_cast<std::size_t>(schema.field(f).size) : 0});
+    }
+    const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {
         std::byte* rec = out.packed.data() + r * rs;
         const std::string_view bitmap = in.take(bitmapBytes, "a row");
-        if (ncols % 8 != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> (ncols % 8)) != 0)
+        if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
             throw BetFormatError("row " + std::to_string(r + 1) + " marks columns that the packet does not have");
         for (std::size_t c = 0; c < ncols; ++c) {
             if ((static_cast<unsigned char>(bitmap[c / 8]) >> (c % 8)) & 1) continue;  // no value
-            const TypeInfo& type = *types[c];
-            const int f = fieldOfColumn[c];
-            if (type.text) {
-                const auto n = static_cast<std::size_t>(in.uint(typeSize(type.word), "a text value"));
+            const Plan& pl = plan[c];
+            if (pl.text) {
+                const auto n = static_cast<std::size_t>(in.uint(pl.size, "a text value"));
                 const std::string_view v = in.take(n, "a text value");
-                const std::size_t ok = detail::utf8ValidPrefix(v);
-                if (ok != v.size())
+                unsigned high = 0;
+                for (char ch : v) high |= static_cast<unsigned char>(ch);
+                if ((high & 0x80) && !detail::isUtf8(v))
                     throw BetFormatError("the value of " + names[c] + " in row " + std::to_string(r + 1) +
                                          " is not valid UTF-8 text");
-                if (f >= 0)
-                    schema.setText(rec, f,
-                                   detail::cutToWidth(v, static_cast<std::size_t>(schema.field(f).size)));
+                if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
+                    const std::string_view kept = detail::cutToWidth(v, pl.width);
+                    rec[pl.offset] = static_cast<std::byte>(kept.size());
+                    std::memcpy(rec + pl.offset + 1, kept.data(), kept.size());
+                    detail::RecordLayout::markPresent(rec, pl.field);
+                }
             } else {
-                const unsigned size = typeSize(type.word);
-                const std::uint64_t v = in.uint(size, "a number value");
-                if (f >= 0) schema.setInteger(rec, f, type.isSigned ? signExtend(v, size) : static_cast<std::int32_t>(v));
+                const std::uint64_t v = in.uint(pl.size, "a number value");
+                if (pl.field >= 0) {
+                    const std::int32_t n = pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
+                    std::memcpy(rec + pl.offset, &n, 4);
+                    detail::RecordLayout::markPresent(rec, pl.field);
+                }
             }
         }
     }

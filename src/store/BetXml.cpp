@@ -45,8 +45,13 @@ public:
     }
     // Attribute value text: escaped; fails for what XML 1.0 cannot hold at all.
     bool text(std::string_view s) {
-        ensure(s.size() * 6);
-        char* p = m_buf.data() + m_len;
+        char* p = room(s.size() * 6);
+        if (!escapeText(p, s)) return false;
+        commit(p);
+        return true;
+    }
+    static bool escapeText(char*& out, std::string_view s) {
+        char* p = out;
         bool ascii = true;
         for (char ch : s) {
             const auto c = static_cast<unsigned char>(ch);
@@ -68,9 +73,15 @@ public:
         if (!ascii && (!detail::isUtf8(s) || s.find("\xEF\xBF\xBE") != std::string_view::npos ||
                        s.find("\xEF\xBF\xBF") != std::string_view::npos))
             return false;
-        m_len = static_cast<std::size_t>(p - m_buf.data());
+        out = p;
         return true;
     }
+    // Room for `n` more bytes; write through the pointer, then hand the end to commit().
+    char* room(std::size_t n) {
+        ensure(n);
+        return m_buf.data() + m_len;
+    }
+    void commit(const char* end) { m_len = static_cast<std::size_t>(end - m_buf.data()); }
     std::string take() {
         m_buf.resize(m_len);
         return std::move(m_buf);
@@ -118,22 +129,36 @@ std::string encodeXml(const Table& t) {
         out.put("\"/>\n");
     }
     out.put("  </fields>\n  <rows>\n");
+    const detail::RecordLayout layout(schema);
+    std::size_t maxRow = 16;  // `    <row` and `/>\n`
+    for (int f = 0; f < ncols; ++f)
+        maxRow += openings[static_cast<std::size_t>(f)].size() + 1 +
+                  (schema.field(f).kind == FieldKind::Text ? 6 * static_cast<std::size_t>(schema.field(f).size) : 11);
     for (std::int64_t r = 0; r < nrows; ++r) {
-        const RowRef row = t.rowAt(r);
-        out.put("    <row");
+        const std::byte* rec = t.rowAt(r).data;
+        char* p = out.room(maxRow);
+        std::memcpy(p, "    <row", 8);
+        p += 8;
         for (int f = 0; f < ncols; ++f) {
-            if (row.isNull(f)) continue;  // no value: no attribute
-            out.put(openings[static_cast<std::size_t>(f)]);
+            if (!detail::RecordLayout::present(rec, f)) continue;  // no value: no attribute
+            const std::string& open = openings[static_cast<std::size_t>(f)];
+            std::memcpy(p, open.data(), open.size());
+            p += open.size();
+            const std::byte* v = rec + layout.offset[static_cast<std::size_t>(f)];
             if (schema.field(f).kind == FieldKind::Text) {
-                if (!out.text(row.text(f)))
+                const std::string_view text(reinterpret_cast<const char*>(v + 1), std::to_integer<std::size_t>(v[0]));
+                if (!Out::escapeText(p, text))
                     throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
                                          " holds characters that an XML document cannot carry");
             } else {
-                out.integer(row.integer(f));
+                std::int32_t n;
+                std::memcpy(&n, v, 4);
+                p = std::to_chars(p, p + 11, n).ptr;
             }
-            out.put('"');
+            *p++ = '"';
         }
-        out.put("/>\n");
+        std::memcpy(p, "/>\n", 3);
+        out.commit(p + 3);
     }
     out.put("  </rows>\n</bets>\n");
     return out.take();
