@@ -104,7 +104,11 @@ int main(int argc, char** argv) {
         if (bench::wanted(filter, "save_bin_vs_io")) bench::figure("save_bin_vs_io", save / ioWrite, "x");
         if (bench::wanted(filter, "load_bin_vs_io")) bench::figure("load_bin_vs_io", load / ioRead, "x");
         std::string copy;
-        const double enc = bestOf(3, [&] { copy = store::encodeBinary(*bets); });
+        const double enc = bestOf(3, [&] {
+            store::FileBuffer b;
+            store::encodeBinary(*bets, b);
+        });
+        copy = store::encodeBinary(*bets);
         const double dec = bestOf(3, [&] {
             auto rows = store::decodeBinary(copy, loaded->schema(), loaded->name());
         });

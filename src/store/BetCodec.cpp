@@ -1,6 +1,12 @@
 #include "store/BetCodec.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace store {
 
@@ -24,8 +30,80 @@ bool hasXmlExtension(std::string_view name) {
     return sameNoCase(name.substr(dot), ".xml");
 }
 
-void decodeBetFile(std::string& bytes, Table& t) {
-    const std::string_view view(bytes);
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapFrom = std::size_t{4} << 20;  // smaller buffers come from the heap
+}  // namespace
+
+void FileBuffer::reserve(std::size_t n) {
+    if (n <= m_capacity) return;
+    char* data = nullptr;
+    void* map = nullptr;
+    std::size_t mapped = 0;
+    if (n >= kMapFrom) {
+        // One spare huge page so that the buffer can start on a huge-page boundary.
+        mapped = ((n + kHugePage - 1) / kHugePage + 1) * kHugePage;
+        map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) {
+            map = nullptr;
+            mapped = 0;
+        } else {
+            const auto base = reinterpret_cast<std::uintptr_t>(map);
+            data = reinterpret_cast<char*>((base + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+            ::madvise(data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)), MADV_HUGEPAGE);
+#endif
+        }
+    }
+    if (!data) {
+        data = static_cast<char*>(std::malloc(n));
+        if (!data) throw std::bad_alloc();
+    }
+    if (m_size) std::memcpy(data, m_data, m_size);
+    const std::size_t size = m_size;
+    release();
+    m_data = data;
+    m_size = size;
+    m_capacity = n;
+    m_map = map;
+    m_mapped = mapped;
+}
+
+void FileBuffer::resize(std::size_t n) {
+    if (n > m_capacity) reserve(std::max(n, m_capacity * 2));
+    m_size = n;
+}
+
+void FileBuffer::release() {
+    if (m_map) ::munmap(m_map, m_mapped);
+    else std::free(m_data);
+    m_data = nullptr;
+    m_map = nullptr;
+    m_size = m_capacity = m_mapped = 0;
+}
+
+void FileBuffer::swap(FileBuffer& o) noexcept {
+    std::swap(m_data, o.m_data);
+    std::swap(m_size, o.m_size);
+    std::swap(m_capacity, o.m_capacity);
+    std::swap(m_mapped, o.m_mapped);
+    std::swap(m_map, o.m_map);
+}
+
+std::string encodeBinary(const Table& t) {
+    FileBuffer b;
+    encodeBinary(t, b);
+    return std::string(b.view());
+}
+
+std::string encodeXml(const Table& t) {
+    FileBuffer b;
+    encodeXml(t, b);
+    return std::string(b.view());
+}
+
+void decodeBetFile(char* data, std::size_t size, Table& t) {
+    const std::string_view view(data, size);
     DecodedRows rows;
     if (view.size() >= 4 && std::memcmp(view.data(), kPacketSignature.data(), 4) == 0) {
         rows = decodeBinary(view, t.schema(), t.name());
@@ -35,7 +113,7 @@ void decodeBetFile(std::string& bytes, Table& t) {
         while (i < view.size() && (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n')) ++i;
         if (i >= view.size() || view[i] != '<')
             throw BetFormatError("the content is neither a binary bet packet nor an XML document");
-        rows = decodeXml(bytes, t.schema(), t.name());
+        rows = decodeXml(data, size, t.schema(), t.name());
     }
     t.openWithRecords(std::move(rows.packed), rows.count);
 }

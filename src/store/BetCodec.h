@@ -26,6 +26,46 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The bytes of a whole bet file, in memory. Large buffers are mapped with transparent huge
+// pages advised: first touch of tens of MB is then several times cheaper than in 4 KB pages,
+// which is most of what a save or load of a big table costs beyond the codec itself.
+// New bytes are not initialised. Move-only; raises std::bad_alloc when memory runs out.
+class FileBuffer {
+public:
+    FileBuffer() = default;
+    explicit FileBuffer(std::size_t capacity) { reserve(capacity); }
+    ~FileBuffer() { release(); }
+    FileBuffer(FileBuffer&& o) noexcept { swap(o); }
+    FileBuffer& operator=(FileBuffer&& o) noexcept {
+        if (this != &o) {
+            release();
+            swap(o);
+        }
+        return *this;
+    }
+    FileBuffer(const FileBuffer&) = delete;
+    FileBuffer& operator=(const FileBuffer&) = delete;
+
+    char* data() { return m_data; }
+    const char* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    std::string_view view() const { return {m_data, m_size}; }
+    // Makes room for `n` bytes in all, keeping the content.
+    void reserve(std::size_t n);
+    // Sets the size, growing the room (at least doubling) when needed.
+    void resize(std::size_t n);
+
+private:
+    void release();
+    void swap(FileBuffer& o) noexcept;
+    char* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+    std::size_t m_mapped = 0;  // bytes mapped, 0 when from the heap
+    void* m_map = nullptr;
+};
+
 // The first four bytes of a binary packet.
 inline constexpr std::array<unsigned char, 4> kPacketSignature{0x96, 0x19, 0xE0, 0xBD};
 
@@ -35,6 +75,8 @@ bool hasXmlExtension(std::string_view name);
 
 // Whole stored rows of `t` (0 when closed) as a binary packet / an XML document.
 // Raise BetEncodeError for text the encoding cannot carry.
+void encodeBinary(const Table& t, FileBuffer& out);
+void encodeXml(const Table& t, FileBuffer& out);
 std::string encodeBinary(const Table& t);
 std::string encodeXml(const Table& t);
 
@@ -48,12 +90,16 @@ struct DecodedRows {
 // Format faults raise BetFormatError; a missing or mistyped field raises TableError.
 // decodeXml parses `doc` in place and so changes it.
 DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName);
-DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName);
+DecodedRows decodeXml(char* doc, std::size_t size, const Schema& schema, const std::string& tableName);
+inline DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName) {
+    return decodeXml(doc.data(), doc.size(), schema, tableName);
+}
 
 // Decodes `bytes` in whichever encoding they are and opens `t` on the rows; `t` is left as it
 // was (closed, in a load) when this raises. Empty `bytes` are a format error here: the zero-byte
 // rule belongs to LoadFromFile. `bytes` may be changed.
-void decodeBetFile(std::string& bytes, Table& t);
+void decodeBetFile(char* bytes, std::size_t size, Table& t);
+inline void decodeBetFile(std::string& bytes, Table& t) { decodeBetFile(bytes.data(), bytes.size(), t); }
 
 namespace detail {
 

@@ -44,7 +44,7 @@ struct TempFile {
     }
 };
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -106,13 +106,14 @@ void SaveToFile(Table& bets, const std::string& path) {
         else bets.Cancel();
     }
 
-    std::string data;
+    FileBuffer data;
     try {
-        data = xml ? encodeXml(bets) : encodeBinary(bets);
+        if (xml) encodeXml(bets, data);
+        else encodeBinary(bets, data);
     } catch (const BetEncodeError& e) {
         throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
     }
-    if (!writeAll(tmp.fd.fd, data) || ::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
+    if (!writeAll(tmp.fd.fd, data.view()) || ::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
@@ -136,7 +137,7 @@ void LoadFromFile(Table& bets, const std::string& path) {
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
 
-    std::string bytes;
+    FileBuffer bytes(static_cast<std::size_t>(st.st_size));
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     for (;;) {
@@ -151,12 +152,12 @@ void LoadFromFile(Table& bets, const std::string& path) {
     }
     bytes.resize(got);
 
-    if (bytes.empty()) {
+    if (got == 0) {
         bets.Open();  // no content: the rows held before the load come back
         return;
     }
     try {
-        decodeBetFile(bytes, bets);
+        decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
         throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() + ".");
     }

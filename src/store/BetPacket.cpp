@@ -1,4 +1,5 @@
 // The binary encoding: one packet, numbers low byte first. Layout in docs/bet-files.md.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -72,9 +73,13 @@ private:
 
 std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
 
+constexpr std::uint32_t byteswap32(std::uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
 }  // namespace
 
-std::string encodeBinary(const Table& t) {
+void encodeBinary(const Table& t, FileBuffer& buffer) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
     const std::int64_t nrows = t.RecordCount();
@@ -116,12 +121,21 @@ std::string encodeBinary(const Table& t) {
     // longest row and cut back at the end, so the loop writes through a plain pointer.
     const detail::RecordLayout layout(schema);
     const std::size_t bitmapBytes = (static_cast<std::size_t>(ncols) + 7) / 8;
+    struct Plan {
+        bool text;
+        std::size_t offset;
+    };
+    std::vector<Plan> plan;
     std::size_t maxRow = bitmapBytes;
-    for (int f = 0; f < ncols; ++f)
-        maxRow += schema.field(f).kind == FieldKind::Text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
+    for (int f = 0; f < ncols; ++f) {
+        const bool text = schema.field(f).kind == FieldKind::Text;
+        plan.push_back({text, layout.offset[static_cast<std::size_t>(f)]});
+        maxRow += text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
+    }
     const std::size_t meta = out.size();
-    out.resize(meta + maxRow * static_cast<std::size_t>(nrows));
-    char* p = out.data() + meta;
+    buffer.resize(meta + maxRow * static_cast<std::size_t>(nrows));
+    std::memcpy(buffer.data(), out.data(), meta);
+    char* p = buffer.data() + meta;
     for (std::int64_t r = 0; r < nrows; ++r) {
         const std::byte* rec = t.rowAt(r).data;
         char* bitmap = p;
@@ -132,12 +146,17 @@ std::string encodeBinary(const Table& t) {
                 bitmap[f / 8] = static_cast<char>(bitmap[f / 8] | (1 << (f % 8)));
                 continue;
             }
-            const std::byte* v = rec + layout.offset[static_cast<std::size_t>(f)];
-            if (schema.field(f).kind == FieldKind::Text) {
+            const Plan& pl = plan[static_cast<std::size_t>(f)];
+            const std::byte* v = rec + pl.offset;
+            if (pl.text) {
                 const auto len = std::to_integer<std::size_t>(v[0]);
-                std::memcpy(p, v, 1 + len);
+                *p = static_cast<char>(len);
                 unsigned high = 0;
-                for (std::size_t i = 1; i <= len; ++i) high |= static_cast<unsigned char>(p[i]);
+                for (std::size_t i = 1; i <= len; ++i) {
+                    const auto c = std::to_integer<unsigned char>(v[i]);
+                    high |= c;
+                    p[i] = static_cast<char>(c);
+                }
                 if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
                     throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
                                          " is not valid UTF-8 text");
@@ -145,16 +164,13 @@ std::string encodeBinary(const Table& t) {
             } else {
                 std::uint32_t u;
                 std::memcpy(&u, v, 4);
-                p[0] = static_cast<char>(u & 0xFF);
-                p[1] = static_cast<char>((u >> 8) & 0xFF);
-                p[2] = static_cast<char>((u >> 16) & 0xFF);
-                p[3] = static_cast<char>(u >> 24);
+                if constexpr (std::endian::native != std::endian::little) u = byteswap32(u);
+                std::memcpy(p, &u, 4);
                 p += 4;
             }
         }
     }
-    out.resize(static_cast<std::size_t>(p - out.data()));
-    return out;
+    buffer.resize(static_cast<std::size_t>(p - buffer.data()));
 }
 
 // ---- reading
@@ -168,9 +184,12 @@ public:
     std::size_t pos() const { return m_pos; }
     std::size_t left() const { return m_s.size() - m_pos; }
     void need(std::size_t n, const char* what) const {
-        if (n > left())
-            throw BetFormatError("the binary packet ends inside " + std::string(what) + " (byte " +
-                                 std::to_string(m_pos) + " of " + std::to_string(m_s.size()) + ")");
+        if (n > left()) [[unlikely]]
+            truncated(what);
+    }
+    [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void truncated(const char* what) const {
+        throw BetFormatError("the binary packet ends inside " + std::string(what) + " (byte " +
+                             std::to_string(m_pos) + " of " + std::to_string(m_s.size()) + ")");
     }
     std::uint64_t uint(unsigned size, const char* what) {
         need(size, what);
@@ -182,7 +201,7 @@ public:
     }
     std::string_view take(std::size_t n, const char* what) {
         need(n, what);
-        const std::string_view v = m_s.substr(m_pos, n);
+        const std::string_view v(m_s.data() + m_pos, n);
         m_pos += n;
         return v;
     }

@@ -28,7 +28,7 @@ std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1)
 // Appends to a buffer sized ahead by the caller's estimate; grows when the estimate was short.
 class Out {
 public:
-    explicit Out(std::size_t reserve) { m_buf.resize(reserve); }
+    Out(FileBuffer& buf, std::size_t reserve) : m_buf(buf) { m_buf.resize(reserve); }
     void put(std::string_view s) {
         ensure(s.size());
         std::memcpy(m_buf.data() + m_len, s.data(), s.size());
@@ -36,7 +36,7 @@ public:
     }
     void put(char c) {
         ensure(1);
-        m_buf[m_len++] = c;
+        m_buf.data()[m_len++] = c;
     }
     void integer(std::int32_t v) {
         ensure(11);
@@ -82,16 +82,13 @@ public:
         return m_buf.data() + m_len;
     }
     void commit(const char* end) { m_len = static_cast<std::size_t>(end - m_buf.data()); }
-    std::string take() {
-        m_buf.resize(m_len);
-        return std::move(m_buf);
-    }
+    void finish() { m_buf.resize(m_len); }
 
 private:
     void ensure(std::size_t n) {
         if (m_len + n > m_buf.size()) m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
     }
-    std::string m_buf;
+    FileBuffer& m_buf;
     std::size_t m_len = 0;
 };
 
@@ -99,7 +96,7 @@ const char* kindName(const FieldDef& def) { return def.kind == FieldKind::Text ?
 
 }  // namespace
 
-std::string encodeXml(const Table& t) {
+void encodeXml(const Table& t, FileBuffer& buffer) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
     const std::int64_t nrows = t.RecordCount();
@@ -114,7 +111,7 @@ std::string encodeXml(const Table& t) {
         openings.push_back(" " + def.name + "=\"");
         rowEstimate += openings.back().size() + 1 + (def.kind == FieldKind::Text ? static_cast<std::size_t>(def.size) : 11);
     }
-    Out out(512 + rowEstimate * static_cast<std::size_t>(nrows));
+    Out out(buffer, 512 + rowEstimate * static_cast<std::size_t>(nrows));
     out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\">\n  <fields>\n");
     for (int f = 0; f < ncols; ++f) {
         const FieldDef& def = schema.field(f);
@@ -161,7 +158,7 @@ std::string encodeXml(const Table& t) {
         out.commit(p + 3);
     }
     out.put("  </rows>\n</bets>\n");
-    return out.take();
+    out.finish();
 }
 
 // ---- reading
@@ -196,14 +193,14 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
 
 }  // namespace
 
-DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName) {
-    const std::size_t valid = detail::utf8ValidPrefix(doc);
-    if (valid != doc.size())
+DecodedRows decodeXml(char* data, std::size_t size, const Schema& schema, const std::string& tableName) {
+    const std::size_t valid = detail::utf8ValidPrefix({data, size});
+    if (valid != size)
         throw BetFormatError("the XML document is not valid UTF-8 text (byte " + std::to_string(valid) + ")");
 
     pugi::xml_document xml;
     const unsigned options = pugi::parse_default | pugi::parse_doctype;
-    const pugi::xml_parse_result res = xml.load_buffer_inplace(doc.data(), doc.size(), options, pugi::encoding_utf8);
+    const pugi::xml_parse_result res = xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
     if (!res)
         throw BetFormatError(std::string("the XML document is not well-formed: ") + res.description() + " (byte " +
                              std::to_string(res.offset) + ")");
