@@ -271,10 +271,15 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& schema, const 
         if (row.first_child())
             throw BetFormatError(rowLabel(r) + " has content; its values belong in attributes");
         std::byte* rec = out.packed.data() + static_cast<std::size_t>(r) * rs;
+        std::size_t next = 0;  // attributes usually come in field order: try that column first
         for (pugi::xml_attribute a : row.attributes()) {
             const char* an = a.name();
-            std::size_t c = 0;
-            while (c < ncols && names[c] != an) ++c;
+            std::size_t c = next;
+            if (c >= ncols || std::strcmp(names[c].c_str(), an) != 0) {
+                c = 0;
+                while (c < ncols && std::strcmp(names[c].c_str(), an) != 0) ++c;
+            }
+            next = c + 1;
             if (c == ncols)
                 throw BetFormatError(rowLabel(r) + " has a value for '" + an + "', which no field defines");
             if (seenInRow[c] == r) throw BetFormatError(rowLabel(r) + " has two values for '" + an + "'");

@@ -582,3 +582,39 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         EXPECT_FALSE(t->Active());
     }
 }
+
+TEST(FileBuffer, GrowingKeepsTheContentAcrossTheMappedSize) {
+    FileBuffer b;
+    b.resize(1000);
+    for (std::size_t i = 0; i < b.size(); ++i) b.data()[i] = static_cast<char>(i % 251);
+    b.resize(20u << 20);  // past the size from which buffers are mapped
+    b.data()[b.size() - 1] = 'z';
+    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(b.data()[i], static_cast<char>(i % 251));
+    FileBuffer moved = std::move(b);
+    EXPECT_EQ(moved.size(), 20u << 20);
+    EXPECT_EQ(moved.data()[moved.size() - 1], 'z');
+    EXPECT_EQ(b.size(), 0u);
+}
+
+TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
+    // Big enough for the whole-file buffers to be mapped rather than taken from the heap.
+    constexpr int kRows = 200000;
+    const Schema& s = bets->schema();
+    std::vector<std::byte> packed(s.recordSize() * kRows);
+    for (int i = 0; i < kRows; ++i) {
+        std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
+        if (i % 97 != 0) s.setText(rec, kChave, std::to_string(1000000 + i * 13));
+        for (int k = 0; k < 6; ++k)
+            if ((i + k) % 89 != 0) s.setInteger(rec, kDezena1 + k, i * 6 + k - 500000);
+    }
+    bets->openWithRecords(std::move(packed), kRows);
+    const auto before = rowsOf(*bets);
+    for (const char* name : {"big.dat", "big.xml"}) {
+        SCOPED_TRACE(name);
+        SaveToFile(*bets, path(name));
+        EXPECT_GT(fs::file_size(path(name)), 4u << 20);
+        auto other = makeBetTable();
+        LoadFromFile(*other, path(name));
+        EXPECT_EQ(rowsOf(*other) == before, true);
+    }
+}
