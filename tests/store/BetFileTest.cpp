@@ -618,3 +618,14 @@ TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
         EXPECT_EQ(rowsOf(*other) == before, true);
     }
 }
+
+TEST_F(BetFileTest, XmlWithByteOrderMarkCommentsAndReferencesLoads) {
+    writeFile(path("bom.xml"),
+              "\xEF\xBB\xBF" + xmlDoc(kBetFields, "<!-- saved by hand -->\n"
+                                                  "<row CHAVE=\"&#49;2&#x33;&amp;\" DEZENA1=\"-7\"/>\n"
+                                                  "<row CHAVE=\"\" DEZENA6=\"0\"/>\n"));
+    LoadFromFile(*bets, path("bom.xml"));
+    Row empty;  // the empty text is stored as no value
+    empty.n[5] = 0;
+    EXPECT_EQ(rowsOf(*bets), (std::vector<Row>{empty, bet("123&", {-7})}));
+}
