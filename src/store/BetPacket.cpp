@@ -73,10 +73,6 @@ private:
 
 std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
 
-constexpr std::uint32_t byteswap32(std::uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 }  // namespace
 
 void encodeBinary(const Table& t, FileBuffer& buffer) {
@@ -164,8 +160,14 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
             } else {
                 std::uint32_t u;
                 std::memcpy(&u, v, 4);
-                if constexpr (std::endian::native != std::endian::little) u = byteswap32(u);
-                std::memcpy(p, &u, 4);
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(p, &u, 4);
+                } else {
+                    p[0] = static_cast<char>(u & 0xFF);
+                    p[1] = static_cast<char>((u >> 8) & 0xFF);
+                    p[2] = static_cast<char>((u >> 16) & 0xFF);
+                    p[3] = static_cast<char>(u >> 24);
+                }
                 p += 4;
             }
         }
