@@ -1,0 +1,166 @@
+#include "store/BetFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "store/BetCodec.h"
+
+namespace store {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fullPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path abs = fs::absolute(path, ec);
+    return ec ? path : abs.string();
+}
+
+[[noreturn]] void failWith(const char* what, const std::string& shown, int err) {
+    throw std::runtime_error(std::string(what) + " \"" + shown + "\". " + std::strerror(err));
+}
+
+// A file descriptor closed on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The temporary file a save writes; removed unless it was renamed over the target.
+struct TempFile {
+    std::string path;
+    Fd fd;
+    bool kept = false;
+    ~TempFile() {
+        if (!kept && !path.empty()) ::unlink(path.c_str());
+    }
+};
+
+bool writeAll(int fd, std::string_view data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void SaveToFile(Table& bets, const std::string& path) {
+    if (!bets.Active()) return;
+    const std::string shown = fullPath(path);
+
+    // Replace the file a link points to, not the link.
+    std::error_code ec;
+    std::string target = shown;
+    if (fs::is_symlink(shown, ec)) {
+        const fs::path real = fs::weakly_canonical(shown, ec);
+        if (!ec) target = real.string();
+    }
+
+    // An existing file must be writable, as if it were opened for writing in place.
+    mode_t mode = 0;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) failWith("Cannot create file", shown, EISDIR);
+        Fd probe{::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)};
+        if (probe.fd < 0) failWith("Cannot create file", shown, errno);
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    // The new content goes to a temporary file beside the target and replaces it only once
+    // complete and on disk: a failed save leaves the earlier file as it was.
+    const fs::path t(target);
+    TempFile tmp;
+    std::string tmpName(1, '.');
+    tmpName.append(t.filename().string()).append(".XXXXXX");
+    tmp.path = (t.parent_path() / tmpName).string();
+    tmp.fd.fd = ::mkstemp(tmp.path.data());
+    if (tmp.fd.fd < 0) {
+        const int err = errno;
+        tmp.path.clear();
+        failWith("Cannot create file", shown, err);
+    }
+    ::fchmod(tmp.fd.fd, mode);
+
+    const bool xml = hasXmlExtension(path);
+    if (bets.isPending()) {
+        if (bets.Modified()) bets.Post();  // a refused post stops the save with its error
+        else bets.Cancel();
+    }
+
+    FileBuffer data;
+    try {
+        if (xml) encodeXml(bets, data);
+        else encodeBinary(bets, data);
+    } catch (const BetEncodeError& e) {
+        throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
+    }
+    if (!writeAll(tmp.fd.fd, data.view()) || ::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
+    const int fd = tmp.fd.fd;
+    tmp.fd.fd = -1;
+    if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) failWith("Cannot create file", shown, errno);
+    tmp.kept = true;
+    // Make the rename itself durable; a failure here loses nothing already written.
+    Fd dir{::open(t.parent_path().empty() ? "." : t.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+void LoadFromFile(Table& bets, const std::string& path) {
+    bets.Close();
+    const std::string shown = fullPath(path);
+
+    // Non-blocking so that a pipe or a device cannot hang the load; only regular files are read.
+    Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (in.fd < 0) failWith("Cannot open file", shown, errno);
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) failWith("Cannot open file", shown, errno);
+    if (S_ISDIR(st.st_mode)) failWith("Cannot open file", shown, EISDIR);
+    if (!S_ISREG(st.st_mode))
+        throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
+
+    FileBuffer bytes(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failWith("Cannot read file", shown, errno);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+
+    if (got == 0) {
+        bets.Open();  // no content: the rows held before the load come back
+        return;
+    }
+    try {
+        decodeBetFile(bytes.data(), bytes.size(), bets);
+    } catch (const BetFormatError& e) {
+        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() + ".");
+    }
+}
+
+}  // namespace store

@@ -1,0 +1,376 @@
+// The binary encoding: one packet, numbers low byte first. Layout in docs/bet-files.md.
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "store/BetCodec.h"
+
+namespace store {
+
+namespace {
+
+constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kHeaderLength = 24;
+constexpr std::uint32_t kHeaderWord18 = 3;
+constexpr std::uint32_t kTypeText = 0x00490001;     // text, 1-byte length in front
+constexpr std::uint32_t kTypeInteger = 0x00010004;  // signed 32-bit
+constexpr std::uint32_t kTypeWord = 0x00020002;     // unsigned 16-bit (the WIDTH parameter)
+
+// The type words a packet may use. For text the low 16 bits give the size of the length
+// in front of each value, otherwise the size of the value.
+struct TypeInfo {
+    std::uint32_t word;
+    const char* name;
+    bool text;
+    bool isSigned;
+};
+constexpr TypeInfo kTypes[] = {
+    {0x00490001, "String", true, false},   {0x00490002, "String", true, false},
+    {0x00010001, "ShortInt", false, true}, {0x00010002, "SmallInt", false, true},
+    {0x00010004, "Integer", false, true},  {0x00010008, "LargeInt", false, true},
+    {0x00020001, "Byte", false, false},    {0x00020002, "Word", false, false},
+    {0x00020004, "LongWord", false, false}, {0x00020008, "UInt64", false, false},
+    {0x00040008, "Float", false, false},
+};
+
+const TypeInfo* findType(std::uint32_t word) {
+    for (const TypeInfo& t : kTypes)
+        if (t.word == word) return &t;
+    return nullptr;
+}
+unsigned typeSize(std::uint32_t word) { return word & 0xFFFFu; }
+bool fitsInt32(const TypeInfo& t) {
+    if (t.text || t.word == 0x00040008) return false;
+    const unsigned size = typeSize(t.word);
+    return t.isSigned ? size <= 4 : size <= 2;
+}
+
+// ---- writing
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : m_out(out) {}
+    void u8(unsigned v) { m_out.push_back(static_cast<char>(v & 0xFF)); }
+    void u16(unsigned v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    }
+    void bytes(std::string_view s) { m_out.append(s); }
+    void shortName(std::string_view s) {
+        if (s.size() > 255) throw BetEncodeError("the name \"" + std::string(s) + "\" is longer than 255 bytes");
+        u8(static_cast<unsigned>(s.size()));
+        bytes(s);
+    }
+
+private:
+    std::string& m_out;
+};
+
+std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
+
+}  // namespace
+
+void encodeBinary(const Table& t, FileBuffer& buffer) {
+    const Schema& schema = t.schema();
+    const int ncols = schema.count();
+    const std::int64_t nrows = t.RecordCount();
+    if (ncols > 0xFFFF) throw BetEncodeError("the table has too many fields for a packet");
+    if (nrows > std::numeric_limits<std::uint32_t>::max())
+        throw BetEncodeError("the table has too many rows for a packet");
+
+    std::string out;
+    Writer w(out);
+    for (unsigned char c : kPacketSignature) w.u8(c);
+    w.u32(kVersion);
+    w.u32(kHeaderLength);
+    w.u16(static_cast<unsigned>(ncols));
+    w.u32(static_cast<std::uint32_t>(nrows));
+    w.u32(kHeaderWord18);
+    w.u16(0);  // length up to the rows, filled in below
+    for (int f = 0; f < ncols; ++f) {
+        const FieldDef& def = schema.field(f);
+        w.shortName(def.name);
+        if (def.kind == FieldKind::Text) {
+            w.u32(kTypeText);
+            w.u16(0);
+            w.u16(1);
+            w.shortName("WIDTH");
+            w.u32(kTypeWord);
+            w.u16(static_cast<unsigned>(def.size));
+        } else {
+            w.u32(kTypeInteger);
+            w.u16(0);
+            w.u16(0);
+        }
+    }
+    w.u16(0);  // table parameters
+    if (out.size() > 0xFFFF) throw BetEncodeError("the field definitions do not fit a packet");
+    out[22] = static_cast<char>(out.size() & 0xFF);
+    out[23] = static_cast<char>(out.size() >> 8);
+
+    // Rows: a null bitmap (bit set: no value), then each present value. Sized for the
+    // longest row and cut back at the end, so the loop writes through a plain pointer.
+    const detail::RecordLayout layout(schema);
+    const std::size_t bitmapBytes = (static_cast<std::size_t>(ncols) + 7) / 8;
+    struct Plan {
+        bool text;
+        std::size_t offset;
+    };
+    std::vector<Plan> plan;
+    std::size_t maxRow = bitmapBytes;
+    for (int f = 0; f < ncols; ++f) {
+        const bool text = schema.field(f).kind == FieldKind::Text;
+        plan.push_back({text, layout.offset[static_cast<std::size_t>(f)]});
+        maxRow += text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
+    }
+    const std::size_t meta = out.size();
+    buffer.resize(meta + maxRow * static_cast<std::size_t>(nrows));
+    std::memcpy(buffer.data(), out.data(), meta);
+    char* p = buffer.data() + meta;
+    for (std::int64_t r = 0; r < nrows; ++r) {
+        const std::byte* rec = t.rowAt(r).data;
+        char* bitmap = p;
+        std::memset(bitmap, 0, bitmapBytes);
+        p += bitmapBytes;
+        for (int f = 0; f < ncols; ++f) {
+            if (!detail::RecordLayout::present(rec, f)) {
+                bitmap[f / 8] = static_cast<char>(bitmap[f / 8] | (1 << (f % 8)));
+                continue;
+            }
+            const Plan& pl = plan[static_cast<std::size_t>(f)];
+            const std::byte* v = rec + pl.offset;
+            if (pl.text) {
+                const auto len = std::to_integer<std::size_t>(v[0]);
+                *p = static_cast<char>(len);
+                unsigned high = 0;
+                for (std::size_t i = 1; i <= len; ++i) {
+                    const auto c = std::to_integer<unsigned char>(v[i]);
+                    high |= c;
+                    p[i] = static_cast<char>(c);
+                }
+                if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
+                    throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
+                                         " is not valid UTF-8 text");
+                p += 1 + len;
+            } else {
+                std::uint32_t u;
+                std::memcpy(&u, v, 4);
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(p, &u, 4);
+                } else {
+                    p[0] = static_cast<char>(u & 0xFF);
+                    p[1] = static_cast<char>((u >> 8) & 0xFF);
+                    p[2] = static_cast<char>((u >> 16) & 0xFF);
+                    p[3] = static_cast<char>(u >> 24);
+                }
+                p += 4;
+            }
+        }
+    }
+    buffer.resize(static_cast<std::size_t>(p - buffer.data()));
+}
+
+// ---- reading
+
+namespace {
+
+// Bounds-checked reading; every fault names what was being read and where.
+class Reader {
+public:
+    explicit Reader(std::string_view s) : m_s(s) {}
+    std::size_t pos() const { return m_pos; }
+    std::size_t left() const { return m_s.size() - m_pos; }
+    void need(std::size_t n, const char* what) const {
+        if (n > left()) [[unlikely]]
+            truncated(what);
+    }
+    [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void truncated(const char* what) const {
+        throw BetFormatError("the binary packet ends inside " + std::string(what) + " (byte " +
+                             std::to_string(m_pos) + " of " + std::to_string(m_s.size()) + ")");
+    }
+    std::uint64_t uint(unsigned size, const char* what) {
+        need(size, what);
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < size; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_s[m_pos + i])) << (8 * i);
+        m_pos += size;
+        return v;
+    }
+    std::string_view take(std::size_t n, const char* what) {
+        need(n, what);
+        const std::string_view v(m_s.data() + m_pos, n);
+        m_pos += n;
+        return v;
+    }
+    std::string_view shortText(const char* what) {
+        const auto n = static_cast<std::size_t>(uint(1, what));
+        return take(n, what);
+    }
+
+private:
+    std::string_view m_s;
+    std::size_t m_pos = 0;
+};
+
+const TypeInfo& knownType(std::uint32_t word, const std::string& owner) {
+    const TypeInfo* t = findType(word);
+    if (!t) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(word));
+        throw BetFormatError("the binary packet gives " + owner + " the unknown type word " + hex);
+    }
+    return *t;
+}
+
+std::string checkedText(std::string_view v, const std::string& owner) {
+    const std::size_t ok = detail::utf8ValidPrefix(v);
+    if (ok != v.size())
+        throw BetFormatError(owner + " is not valid UTF-8 text (byte " + std::to_string(ok) + ")");
+    return std::string(v);
+}
+
+// Skips the parameters of a column or of the table; each is checked, none is used.
+void skipParameters(Reader& in, const std::string& owner) {
+    const auto count = static_cast<unsigned>(in.uint(2, "a parameter count"));
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string name = checkedText(in.shortText("a parameter name"), "a parameter name of " + owner);
+        const TypeInfo& type =
+            knownType(static_cast<std::uint32_t>(in.uint(4, "a parameter type")), "the parameter " + name + " of " + owner);
+        if (type.text) {
+            const auto n = static_cast<std::size_t>(in.uint(typeSize(type.word), "a parameter value"));
+            checkedText(in.take(n, "a parameter value"), "the parameter " + name + " of " + owner);
+        } else {
+            in.take(typeSize(type.word), "a parameter value");
+        }
+    }
+}
+
+std::int32_t signExtend(std::uint64_t v, unsigned size) {
+    if (size == 1) return static_cast<std::int8_t>(v);
+    if (size == 2) return static_cast<std::int16_t>(v);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+}  // namespace
+
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName) {
+    Reader in(bytes);
+    const std::string_view sig = in.take(4, "the signature");
+    if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
+        throw BetFormatError("the content does not start with the binary packet signature");
+    const auto version = in.uint(4, "the header");
+    if (version != kVersion)
+        throw BetFormatError("the binary packet has the unsupported version " + std::to_string(version));
+    const auto headerLength = in.uint(4, "the header");
+    if (headerLength < kHeaderLength || headerLength > bytes.size())
+        throw BetFormatError("the binary packet's header length " + std::to_string(headerLength) + " does not fit");
+    const auto ncols = static_cast<std::size_t>(in.uint(2, "the header"));
+    const auto nrows = in.uint(4, "the header");
+    in.uint(4, "the header");
+    const auto metaLength = static_cast<std::size_t>(in.uint(2, "the header"));
+    in.take(static_cast<std::size_t>(headerLength) - kHeaderLength, "the header");
+
+    // A column descriptor takes at least 9 bytes; check before reserving for them.
+    if (ncols > in.left() / 9)
+        throw BetFormatError("the binary packet declares " + std::to_string(ncols) +
+                             " columns, more than its size can hold");
+    std::vector<std::string> names;
+    std::vector<detail::ColumnKind> kinds;
+    std::vector<const TypeInfo*> types;
+    names.reserve(ncols);
+    kinds.reserve(ncols);
+    types.reserve(ncols);
+    for (std::size_t c = 0; c < ncols; ++c) {
+        const std::string colLabel = "column " + std::to_string(c + 1);
+        std::string name = checkedText(in.shortText("a column name"), "the name of " + colLabel);
+        const std::string owner = "the column '" + name + "'";
+        const TypeInfo& type = knownType(static_cast<std::uint32_t>(in.uint(4, "a column type")), owner);
+        in.uint(2, "column attributes");
+        skipParameters(in, owner);
+        kinds.push_back({type.name, type.text, fitsInt32(type)});
+        types.push_back(&type);
+        names.push_back(std::move(name));
+    }
+    skipParameters(in, "the table");
+    if (metaLength != in.pos())
+        throw BetFormatError("the binary packet's header gives the length " + std::to_string(metaLength) +
+                             " for the field definitions, which take " + std::to_string(in.pos()));
+
+    detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
+    std::vector<int> fieldOfColumn(ncols, -1);
+    for (int f = 0; f < schema.count(); ++f) {
+        const int c = match.columnOfField[static_cast<std::size_t>(f)];
+        if (c >= 0) fieldOfColumn[static_cast<std::size_t>(c)] = f;
+    }
+
+    // Every row takes at least its bitmap; a packet without columns holds no rows.
+    const std::size_t bitmapBytes = (ncols + 7) / 8;
+    if ((bitmapBytes == 0 && nrows > 0) || (bitmapBytes > 0 && nrows > in.left() / bitmapBytes))
+        throw BetFormatError("the binary packet declares " + std::to_string(nrows) +
+                             " rows, more than its size can hold");
+    DecodedRows out;
+    const detail::RecordLayout layout(schema);
+    const std::size_t rs = schema.recordSize();
+    out.packed.resize(static_cast<std::size_t>(nrows) * rs);
+    out.count = static_cast<std::int64_t>(nrows);
+    // Per column: what to read and, for a matched one, where its value goes in the record.
+    struct Plan {
+        bool text;
+        bool isSigned;
+        unsigned size;  // value size, or the size of a text value's length
+        int field;
+        std::size_t offset;
+        std::size_t width;  // bytes of text the field keeps
+    };
+    std::vector<Plan> plan;
+    for (std::size_t c = 0; c < ncols; ++c) {
+        const int f = fieldOfColumn[c];
+        plan.push_back({types[c]->text, types[c]->isSigned, typeSize(types[c]->word), f,
+                        f >= 0 ? layout.offset[static_cast<std::size_t>(f)] : 0,
+                        f >= 0 && schema.field(f).kind == FieldKind::Text ? static_cast<std::size_t>(schema.field(f).size) : 0});
+    }
+    const std::size_t lastBits = ncols % 8;
+    for (std::uint64_t r = 0; r < nrows; ++r) {
+        std::byte* rec = out.packed.data() + r * rs;
+        const std::string_view bitmap = in.take(bitmapBytes, "a row");
+        if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
+            throw BetFormatError("row " + std::to_string(r + 1) + " marks columns that the packet does not have");
+        for (std::size_t c = 0; c < ncols; ++c) {
+            if ((static_cast<unsigned char>(bitmap[c / 8]) >> (c % 8)) & 1) continue;  // no value
+            const Plan& pl = plan[c];
+            if (pl.text) {
+                const auto n = static_cast<std::size_t>(in.uint(pl.size, "a text value"));
+                const std::string_view v = in.take(n, "a text value");
+                unsigned high = 0;
+                for (char ch : v) high |= static_cast<unsigned char>(ch);
+                if ((high & 0x80) && !detail::isUtf8(v))
+                    throw BetFormatError("the value of " + names[c] + " in row " + std::to_string(r + 1) +
+                                         " is not valid UTF-8 text");
+                if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
+                    const std::string_view kept = detail::cutToWidth(v, pl.width);
+                    rec[pl.offset] = static_cast<std::byte>(kept.size());
+                    std::memcpy(rec + pl.offset + 1, kept.data(), kept.size());
+                    detail::RecordLayout::markPresent(rec, pl.field);
+                }
+            } else {
+                const std::uint64_t v = in.uint(pl.size, "a number value");
+                if (pl.field >= 0) {
+                    const std::int32_t n = pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
+                    std::memcpy(rec + pl.offset, &n, 4);
+                    detail::RecordLayout::markPresent(rec, pl.field);
+                }
+            }
+        }
+    }
+    if (in.left() != 0)
+        throw BetFormatError("the binary packet has " + std::to_string(in.left()) + " bytes after its last row");
+    if (match.error) throw *match.error;
+    return out;
+}
+
+}  // namespace store

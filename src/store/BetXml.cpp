@@ -1,0 +1,309 @@
+// The XML encoding: written by hand into one buffer (fast), read with pugixml in place.
+// Layout in docs/bet-files.md.
+#include <charconv>
+#include <cstring>
+
+#include <pugixml.hpp>
+
+#include "store/BetCodec.h"
+
+namespace store {
+
+namespace {
+
+constexpr std::string_view kRoot = "bets";
+constexpr std::string_view kVersion = "1";
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isXmlName(std::string_view s) {
+    if (s.empty() || !isNameStart(s[0])) return false;
+    for (char c : s)
+        if (!isNameChar(c)) return false;
+    return true;
+}
+
+std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
+
+// Appends to a buffer sized ahead by the caller's estimate; grows when the estimate was short.
+class Out {
+public:
+    Out(FileBuffer& buf, std::size_t reserve) : m_buf(buf) { m_buf.resize(reserve); }
+    void put(std::string_view s) {
+        ensure(s.size());
+        std::memcpy(m_buf.data() + m_len, s.data(), s.size());
+        m_len += s.size();
+    }
+    void put(char c) {
+        ensure(1);
+        m_buf.data()[m_len++] = c;
+    }
+    void integer(std::int32_t v) {
+        ensure(11);
+        const auto r = std::to_chars(m_buf.data() + m_len, m_buf.data() + m_len + 11, v);
+        m_len = static_cast<std::size_t>(r.ptr - m_buf.data());
+    }
+    // Attribute value text: escaped; fails for what XML 1.0 cannot hold at all.
+    bool text(std::string_view s) {
+        char* p = room(s.size() * 6);
+        if (!escapeText(p, s)) return false;
+        commit(p);
+        return true;
+    }
+    static bool escapeText(char*& out, std::string_view s) {
+        char* p = out;
+        bool ascii = true;
+        for (char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c >= 0x80) ascii = false;
+            switch (c) {
+            case '&': std::memcpy(p, "&amp;", 5); p += 5; continue;
+            case '<': std::memcpy(p, "&lt;", 4); p += 4; continue;
+            case '>': std::memcpy(p, "&gt;", 4); p += 4; continue;
+            case '"': std::memcpy(p, "&quot;", 6); p += 6; continue;
+            // Written as references so that attribute normalisation keeps them.
+            case '\t': std::memcpy(p, "&#9;", 4); p += 4; continue;
+            case '\n': std::memcpy(p, "&#10;", 5); p += 5; continue;
+            case '\r': std::memcpy(p, "&#13;", 5); p += 5; continue;
+            default:
+                if (c < 0x20) return false;
+                *p++ = ch;
+            }
+        }
+        if (!ascii && (!detail::isUtf8(s) || s.find("\xEF\xBF\xBE") != std::string_view::npos ||
+                       s.find("\xEF\xBF\xBF") != std::string_view::npos))
+            return false;
+        out = p;
+        return true;
+    }
+    // Room for `n` more bytes; write through the pointer, then hand the end to commit().
+    char* room(std::size_t n) {
+        ensure(n);
+        return m_buf.data() + m_len;
+    }
+    void commit(const char* end) { m_len = static_cast<std::size_t>(end - m_buf.data()); }
+    void finish() { m_buf.resize(m_len); }
+
+private:
+    void ensure(std::size_t n) {
+        if (m_len + n > m_buf.size()) m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
+    }
+    FileBuffer& m_buf;
+    std::size_t m_len = 0;
+};
+
+const char* kindName(const FieldDef& def) { return def.kind == FieldKind::Text ? "String" : "Integer"; }
+
+}  // namespace
+
+void encodeXml(const Table& t, FileBuffer& buffer) {
+    const Schema& schema = t.schema();
+    const int ncols = schema.count();
+    const std::int64_t nrows = t.RecordCount();
+
+    // Each row's attribute openings (` NAME="`), built once.
+    std::vector<std::string> openings;
+    std::size_t rowEstimate = 16;
+    for (int f = 0; f < ncols; ++f) {
+        const FieldDef& def = schema.field(f);
+        if (!isXmlName(def.name))
+            throw BetEncodeError("the field name \"" + def.name + "\" cannot be an XML attribute name");
+        openings.push_back(" " + def.name + "=\"");
+        rowEstimate += openings.back().size() + 1 + (def.kind == FieldKind::Text ? static_cast<std::size_t>(def.size) : 11);
+    }
+    Out out(buffer, 512 + rowEstimate * static_cast<std::size_t>(nrows));
+    out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\">\n  <fields>\n");
+    for (int f = 0; f < ncols; ++f) {
+        const FieldDef& def = schema.field(f);
+        out.put("    <field name=\"");
+        out.put(def.name);
+        out.put("\" kind=\"");
+        out.put(kindName(def));
+        if (def.kind == FieldKind::Text) {
+            out.put("\" width=\"");
+            out.integer(def.size);
+        }
+        out.put("\"/>\n");
+    }
+    out.put("  </fields>\n  <rows>\n");
+    const detail::RecordLayout layout(schema);
+    std::size_t maxRow = 16;  // `    <row` and `/>\n`
+    for (int f = 0; f < ncols; ++f)
+        maxRow += openings[static_cast<std::size_t>(f)].size() + 1 +
+                  (schema.field(f).kind == FieldKind::Text ? 6 * static_cast<std::size_t>(schema.field(f).size) : 11);
+    for (std::int64_t r = 0; r < nrows; ++r) {
+        const std::byte* rec = t.rowAt(r).data;
+        char* p = out.room(maxRow);
+        std::memcpy(p, "    <row", 8);
+        p += 8;
+        for (int f = 0; f < ncols; ++f) {
+            if (!detail::RecordLayout::present(rec, f)) continue;  // no value: no attribute
+            const std::string& open = openings[static_cast<std::size_t>(f)];
+            std::memcpy(p, open.data(), open.size());
+            p += open.size();
+            const std::byte* v = rec + layout.offset[static_cast<std::size_t>(f)];
+            if (schema.field(f).kind == FieldKind::Text) {
+                const std::string_view text(reinterpret_cast<const char*>(v + 1), std::to_integer<std::size_t>(v[0]));
+                if (!Out::escapeText(p, text))
+                    throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
+                                         " holds characters that an XML document cannot carry");
+            } else {
+                std::int32_t n;
+                std::memcpy(&n, v, 4);
+                p = std::to_chars(p, p + 11, n).ptr;
+            }
+            *p++ = '"';
+        }
+        std::memcpy(p, "/>\n", 3);
+        out.commit(p + 3);
+    }
+    out.put("  </rows>\n</bets>\n");
+    out.finish();
+}
+
+// ---- reading
+
+namespace {
+
+bool isWholeNumberKind(std::string_view k) {
+    return k == "Integer" || k == "SmallInt" || k == "ShortInt" || k == "Word" || k == "Byte";
+}
+
+// Child elements of `parent`; anything but elements, comments and blank text is a fault.
+void requireOnlyElements(const pugi::xml_node& parent) {
+    for (pugi::xml_node n : parent.children()) {
+        if (n.type() == pugi::node_element || n.type() == pugi::node_comment) continue;
+        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
+            const char* v = n.value();
+            if (v[std::strspn(v, " \t\r\n")] == '\0') continue;
+        }
+        throw BetFormatError(std::string("the element <") + parent.name() + "> holds text where only elements belong");
+    }
+}
+
+pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
+    pugi::xml_node found;
+    for (pugi::xml_node n : parent.children(name)) {
+        if (found) throw BetFormatError(std::string("the XML document has more than one <") + name + ">");
+        found = n;
+    }
+    if (!found) throw BetFormatError(std::string("the XML document has no <") + name + "> element");
+    return found;
+}
+
+}  // namespace
+
+DecodedRows decodeXml(char* data, std::size_t size, const Schema& schema, const std::string& tableName) {
+    const std::size_t valid = detail::utf8ValidPrefix({data, size});
+    if (valid != size)
+        throw BetFormatError("the XML document is not valid UTF-8 text (byte " + std::to_string(valid) + ")");
+
+    pugi::xml_document xml;
+    const unsigned options = pugi::parse_default | pugi::parse_doctype;
+    const pugi::xml_parse_result res = xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+    if (!res)
+        throw BetFormatError(std::string("the XML document is not well-formed: ") + res.description() + " (byte " +
+                             std::to_string(res.offset) + ")");
+
+    pugi::xml_node root;
+    for (pugi::xml_node n : xml.children()) {
+        if (n.type() == pugi::node_doctype)
+            throw BetFormatError("the XML document has a DOCTYPE declaration, which bet files never hold");
+        if (n.type() != pugi::node_element) continue;
+        if (root) throw BetFormatError("the XML document has more than one root element");
+        root = n;
+    }
+    if (!root || kRoot != root.name())
+        throw BetFormatError("the XML document is not a bet file (its root element is not <bets>)");
+    if (kVersion != root.attribute("version").value())
+        throw BetFormatError(std::string("the bet file has the unsupported version \"") +
+                             root.attribute("version").value() + "\"");
+    requireOnlyElements(root);
+    const pugi::xml_node fields = onlyChild(root, "fields");
+    const pugi::xml_node rows = onlyChild(root, "rows");
+    requireOnlyElements(fields);
+    requireOnlyElements(rows);
+
+    std::vector<std::string> names;
+    std::vector<detail::ColumnKind> kinds;
+    for (pugi::xml_node f : fields.children()) {
+        if (f.type() != pugi::node_element) continue;
+        if (std::strcmp(f.name(), "field") != 0)
+            throw BetFormatError(std::string("unexpected element <") + f.name() + "> in <fields>");
+        const pugi::xml_attribute name = f.attribute("name");
+        const pugi::xml_attribute kind = f.attribute("kind");
+        if (!name || !*name.value()) throw BetFormatError("a <field> has no name");
+        if (!kind || !*kind.value())
+            throw BetFormatError(std::string("the field '") + name.value() + "' has no kind");
+        for (const std::string& other : names)
+            if (other == name.value())
+                throw BetFormatError(std::string("the field '") + name.value() + "' is defined twice");
+        names.emplace_back(name.value());
+        const std::string_view k = kind.value();
+        kinds.push_back({std::string(k), k == "String", isWholeNumberKind(k)});
+    }
+
+    detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
+    const std::size_t ncols = names.size();
+    std::vector<int> fieldOfColumn(ncols, -1);
+    for (int f = 0; f < schema.count(); ++f) {
+        const int c = match.columnOfField[static_cast<std::size_t>(f)];
+        if (c >= 0) fieldOfColumn[static_cast<std::size_t>(c)] = f;
+    }
+
+    std::int64_t nrows = 0;
+    for (pugi::xml_node r : rows.children()) {
+        if (r.type() != pugi::node_element) continue;
+        if (std::strcmp(r.name(), "row") != 0)
+            throw BetFormatError(std::string("unexpected element <") + r.name() + "> in <rows>");
+        ++nrows;
+    }
+
+    DecodedRows out;
+    const std::size_t rs = schema.recordSize();
+    out.packed.resize(static_cast<std::size_t>(nrows) * rs);
+    out.count = nrows;
+    std::vector<std::int64_t> seenInRow(ncols, -1);
+    std::int64_t r = -1;
+    for (pugi::xml_node row : rows.children()) {
+        if (row.type() != pugi::node_element) continue;
+        ++r;
+        if (row.first_child())
+            throw BetFormatError(rowLabel(r) + " has content; its values belong in attributes");
+        std::byte* rec = out.packed.data() + static_cast<std::size_t>(r) * rs;
+        std::size_t next = 0;  // attributes usually come in field order: try that column first
+        for (pugi::xml_attribute a : row.attributes()) {
+            const char* an = a.name();
+            std::size_t c = next;
+            if (c >= ncols || std::strcmp(names[c].c_str(), an) != 0) {
+                c = 0;
+                while (c < ncols && std::strcmp(names[c].c_str(), an) != 0) ++c;
+            }
+            next = c + 1;
+            if (c == ncols)
+                throw BetFormatError(rowLabel(r) + " has a value for '" + an + "', which no field defines");
+            if (seenInRow[c] == r) throw BetFormatError(rowLabel(r) + " has two values for '" + an + "'");
+            seenInRow[c] = r;
+            const std::string_view v = a.value();
+            if (kinds[c].isText) {
+                if (!detail::isUtf8(v))
+                    throw BetFormatError("the value of " + names[c] + " in " + rowLabel(r) + " is not valid UTF-8 text");
+            } else if (kinds[c].isWholeNumber) {
+                std::int32_t n = 0;
+                const auto res2 = std::from_chars(v.data(), v.data() + v.size(), n);
+                if (res2.ec != std::errc() || res2.ptr != v.data() + v.size())
+                    throw BetFormatError("the value \"" + std::string(v) + "\" of " + names[c] + " in " + rowLabel(r) +
+                                         " is not a whole number from -2147483648 to 2147483647");
+                const int f = fieldOfColumn[c];
+                if (f >= 0) schema.setInteger(rec, f, n);
+                continue;
+            }
+            const int f = fieldOfColumn[c];
+            if (f >= 0) schema.setText(rec, f, detail::cutToWidth(v, static_cast<std::size_t>(schema.field(f).size)));
+        }
+    }
+    if (match.error) throw *match.error;
+    return out;
+}
+
+}  // namespace store

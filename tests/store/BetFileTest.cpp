@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/BetCodec.h"
+#include "store/BetFile.h"
+#include "store/BetTables.h"
+
+using namespace store;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One row as the test sees it: nullopt where a field holds no value.
+struct Row {
+    std::optional<std::string> key;
+    std::optional<std::int32_t> n[6];
+    bool operator==(const Row& o) const {
+        if (key != o.key) return false;
+        for (int i = 0; i < 6; ++i)
+            if (n[i] != o.n[i]) return false;
+        return true;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    os << (r.key ? "\"" + *r.key + "\"" : std::string("null"));
+    for (const auto& v : r.n) os << ' ' << (v ? std::to_string(*v) : std::string("null"));
+    return os;
+}
+
+Row bet(std::string key, std::vector<int> nums) {
+    Row r;
+    r.key = std::move(key);
+    for (std::size_t i = 0; i < nums.size(); ++i) r.n[i] = nums[i];
+    return r;
+}
+
+void storeRow(Table& t, const Row& r) {
+    t.Insert();
+    if (r.key) t.fieldAt(kChave).setString(*r.key);
+    for (int i = 0; i < 6; ++i)
+        if (r.n[i]) t.fieldAt(kDezena1 + i).setInteger(*r.n[i]);
+    t.Post();
+}
+
+std::vector<Row> rowsOf(const Table& t) {
+    std::vector<Row> out;
+    for (std::int64_t p = 0; p < t.RecordCount(); ++p) {
+        const RowRef rr = t.rowAt(p);
+        Row r;
+        if (!rr.isNull(kChave)) r.key = std::string(rr.text(kChave));
+        for (int i = 0; i < 6; ++i)
+            if (!rr.isNull(kDezena1 + i)) r.n[i] = rr.integer(kDezena1 + i);
+        out.push_back(r);
+    }
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The message `f` raises, "" when it raises nothing.
+template <typename F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class BetFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "tavo-betfile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        bets = makeBetTable();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    // Names in the directory, to show that a save leaves no temporary file behind.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<Row> sample() const {
+        Row blank;  // a row stored with no value at all
+        Row partial = bet("91011121314", {9, 10, 11});
+        return {bet("3715224059", {3, 7, 15, 22, 40, 59}), bet("123456", {1, 2, 3, 4, 5, 6}),
+                bet("101112131415", {10, 11, 12, 13, 14, 15}), partial, blank,
+                bet("-9", {INT32_MIN, INT32_MAX, -1, 0, 60, 1000000}),
+                bet("a&b<c>\"d'\t\n\r", {1, 2, 3, 4, 5, 6}),  // what XML must escape
+                bet("ção€𝄞", {7, 8, 9, 10, 11, 12})};          // multi-byte UTF-8
+    }
+    void fill(Table& t, const std::vector<Row>& rows) {
+        for (const Row& r : rows) storeRow(t, r);
+    }
+
+    fs::path dir;
+    std::unique_ptr<Table> bets;
+};
+
+// The 148 bytes of the empty bet table, written out field by field as the format defines them.
+std::string emptyPacket() {
+    std::string b;
+    auto u8 = [&](unsigned v) { b.push_back(static_cast<char>(v)); };
+    auto u16 = [&](unsigned v) { u8(v & 0xFF); u8(v >> 8); };
+    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    u8(0x96); u8(0x19); u8(0xE0); u8(0xBD);
+    u32(1);
+    u32(24);
+    u16(7);
+    u32(0);
+    u32(3);
+    u16(148);
+    b += '\x05'; b += "CHAVE";
+    u32(0x00490001); u16(0); u16(1);
+    b += '\x05'; b += "WIDTH"; u32(0x00020002); u16(12);
+    for (int i = 1; i <= 6; ++i) {
+        b += '\x07'; b += "DEZENA" + std::to_string(i);
+        u32(0x00010004); u16(0); u16(0);
+    }
+    u16(0);
+    return b;
+}
+
+// A packet put together by hand, so that tests can give it columns and rows a save never writes.
+struct Packet {
+    struct Column {
+        std::string name;
+        std::uint32_t type;
+        std::string params;  // encoded parameters, after the count
+        unsigned paramCount = 0;
+    };
+    std::vector<Column> columns;
+    std::uint32_t rowCount = 0;
+    std::string rows;
+
+    static Column text(std::string name) {
+        std::string p = "\x05WIDTH";
+        p += std::string("\x02\x00\x02\x00", 4);
+        p += std::string("\x0C\x00", 2);
+        return {std::move(name), 0x00490001, p, 1};
+    }
+    static Column integer(std::string name) { return {std::move(name), 0x00010004, {}, 0}; }
+
+    std::string bytes() const {
+        std::string b;
+        auto u8 = [&](unsigned v) { b.push_back(static_cast<char>(v)); };
+        auto u16 = [&](unsigned v) { u8(v & 0xFF); u8(v >> 8); };
+        auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+        u8(0x96); u8(0x19); u8(0xE0); u8(0xBD);
+        u32(1); u32(24); u16(static_cast<unsigned>(columns.size())); u32(rowCount); u32(3); u16(0);
+        for (const Column& c : columns) {
+            u8(static_cast<unsigned>(c.name.size()));
+            b += c.name;
+            u32(c.type); u16(0); u16(c.paramCount);
+            b += c.params;
+        }
+        u16(0);
+        b[22] = static_cast<char>(b.size() & 0xFF);
+        b[23] = static_cast<char>(b.size() >> 8);
+        return b + rows;
+    }
+};
+
+// Columns of the bet table, as a save writes them.
+std::vector<Packet::Column> betColumns() {
+    std::vector<Packet::Column> c{Packet::text("CHAVE")};
+    for (int i = 1; i <= 6; ++i) c.push_back(Packet::integer("DEZENA" + std::to_string(i)));
+    return c;
+}
+
+std::string le32(std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
+            static_cast<char>(u >> 24)};
+}
+
+// An XML bet file with the given field lines and row lines.
+std::string xmlDoc(const std::string& fields, const std::string& rows) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\">\n<fields>\n" + fields +
+           "</fields>\n<rows>\n" + rows + "</rows>\n</bets>\n";
+}
+
+const std::string kBetFields =
+    "<field name=\"CHAVE\" kind=\"String\" width=\"12\"/>\n"
+    "<field name=\"DEZENA1\" kind=\"Integer\"/>\n<field name=\"DEZENA2\" kind=\"Integer\"/>\n"
+    "<field name=\"DEZENA3\" kind=\"Integer\"/>\n<field name=\"DEZENA4\" kind=\"Integer\"/>\n"
+    "<field name=\"DEZENA5\" kind=\"Integer\"/>\n<field name=\"DEZENA6\" kind=\"Integer\"/>\n";
+
+}  // namespace
+
+TEST_F(BetFileTest, ExtensionChoosesTheEncoding) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    const struct {
+        const char* name;
+        bool xml;
+    } cases[] = {{"a.xml", true},     {"b.XML", true},       {"c.Xml", true},  {"d.dat", false},
+                 {"e.xml.bak", false}, {"noextension", false}, {"f.", false},   {"g.xmlx", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveToFile(*bets, path(c.name));
+        const std::string content = readFile(path(c.name));
+        ASSERT_GE(content.size(), 4u);
+        EXPECT_EQ(content.rfind("<?xml", 0) == 0, c.xml);
+        EXPECT_EQ(content.compare(0, 4, "\x96\x19\xE0\xBD") == 0, !c.xml);
+    }
+    // A "." in a folder name is no extension.
+    fs::create_directory(dir / "sub.xml");
+    SaveToFile(*bets, path("sub.xml/plain"));
+    EXPECT_EQ(readFile(path("sub.xml/plain")).compare(0, 4, "\x96\x19\xE0\xBD"), 0);
+    EXPECT_TRUE(hasXmlExtension("/x.y/z.XmL"));
+    EXPECT_FALSE(hasXmlExtension("/x.xml/z"));
+}
+
+TEST_F(BetFileTest, EmptyTableIsTheExact148BytePacketAndLoadsOpenAndEmpty) {
+    const std::string expected = emptyPacket();
+    ASSERT_EQ(expected.size(), 148u);
+    SaveToFile(*bets, path("empty.dat"));
+    EXPECT_EQ(readFile(path("empty.dat")), expected);
+
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    LoadFromFile(*bets, path("empty.dat"));
+    EXPECT_TRUE(bets->Active());
+    EXPECT_EQ(bets->RecordCount(), 0);
+    EXPECT_EQ(bets->State(), TableState::Browse);
+}
+
+TEST_F(BetFileTest, RoundTripKeepsRowsNullsAndOrderInBothEncodings) {
+    fill(*bets, sample());
+    const std::vector<Row> before = rowsOf(*bets);
+    for (const char* name : {"bets.dat", "bets.xml"}) {
+        SCOPED_TRACE(name);
+        bets->SetRecNo(3);
+        SaveToFile(*bets, path(name));
+        EXPECT_EQ(bets->RecNo(), 3);  // a save leaves the current row alone
+        EXPECT_EQ(rowsOf(*bets), before);
+
+        auto other = makeBetTable();
+        LoadFromFile(*other, path(name));
+        EXPECT_TRUE(other->Active());
+        EXPECT_EQ(rowsOf(*other), before);
+        EXPECT_EQ(other->RecNo(), 1);
+        EXPECT_EQ(other->State(), TableState::Browse);
+    }
+    // The blank row really holds no value (not an empty key, not zeros).
+    auto loaded = makeBetTable();
+    LoadFromFile(*loaded, path("bets.xml"));
+    EXPECT_EQ(rowsOf(*loaded).front(), Row{});
+    EXPECT_EQ(readFile(path("bets.xml")).find("<row/>") != std::string::npos, true);
+}
+
+TEST_F(BetFileTest, BinaryContentUnderAnXmlNameLoads) {
+    fill(*bets, {bet("123456", {1, 2, 3, 4, 5, 6}), bet("234567", {2, 3, 4, 5, 6, 7})});
+    SaveToFile(*bets, path("really-binary.dat"));
+    fs::rename(path("really-binary.dat"), path("named.xml"));
+    auto other = makeBetTable();
+    LoadFromFile(*other, path("named.xml"));
+    EXPECT_EQ(rowsOf(*other), rowsOf(*bets));
+    // And XML under a binary name.
+    SaveToFile(*bets, path("really.xml"));
+    fs::rename(path("really.xml"), path("named.dat"));
+    LoadFromFile(*other, path("named.dat"));
+    EXPECT_EQ(rowsOf(*other), rowsOf(*bets));
+}
+
+TEST_F(BetFileTest, SavingOverAFileReplacesIt) {
+    writeFile(path("old.dat"), std::string(5000, 'x'));
+    ::chmod(path("old.dat").c_str(), 0640);
+    SaveToFile(*bets, path("old.dat"));
+    EXPECT_EQ(readFile(path("old.dat")), emptyPacket());
+    EXPECT_EQ(fs::status(path("old.dat")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listing(), std::vector<std::string>{"old.dat"});
+}
+
+TEST_F(BetFileTest, ColumnsInAnotherOrderAndCaseLoad) {
+    Packet p;
+    p.columns = {Packet::integer("dezena6"), Packet::integer("Dezena5"), Packet::text("extra"),
+                 Packet::integer("DEZENA4"), Packet::integer("dezena3"), Packet::integer("dEZENA2"),
+                 Packet::integer("Dezena1"), Packet::text("chave")};
+    p.rowCount = 1;
+    p.rows = std::string(1, '\0') + le32(60) + le32(50) + "\x03xyz" + le32(40) + le32(30) + le32(20) +
+             le32(10) + "\x0C" + "102030405060";
+    writeFile(path("shuffled.dat"), p.bytes());
+    LoadFromFile(*bets, path("shuffled.dat"));
+    EXPECT_EQ(rowsOf(*bets), std::vector<Row>{bet("102030405060", {10, 20, 30, 40, 50, 60})});
+
+    writeFile(path("shuffled.xml"),
+              xmlDoc("<field name=\"dezena6\" kind=\"Integer\"/><field name=\"Chave\" kind=\"String\" width=\"20\"/>"
+                     "<field name=\"note\" kind=\"Float\"/><field name=\"dezena5\" kind=\"SmallInt\"/>"
+                     "<field name=\"dezena4\" kind=\"Integer\"/><field name=\"dezena3\" kind=\"Integer\"/>"
+                     "<field name=\"dezena2\" kind=\"Integer\"/><field name=\"dezena1\" kind=\"Integer\"/>",
+                     "<row dezena1=\"1\" note=\"2.5\" Chave=\"12345678901234567\" dezena6=\"6\"/>"));
+    LoadFromFile(*bets, path("shuffled.xml"));
+    // A key longer than the field's 12 characters is cut, as storing it would.
+    EXPECT_EQ(rowsOf(*bets), std::vector<Row>{[] {
+                  Row r = bet("123456789012", {1});
+                  r.n[5] = 6;
+                  return r;
+              }()});
+}
+
+TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) {
+    auto withoutDezena3 = betColumns();
+    withoutDezena3.erase(withoutDezena3.begin() + 3);
+    auto textDezena1 = betColumns();
+    textDezena1[1] = Packet::text("DEZENA1");
+    auto wideDezena2 = betColumns();
+    wideDezena2[2].type = 0x00010008;  // 64-bit numbers do not fit the field
+    auto noKey = betColumns();
+    noKey[0].name = "KEY";
+
+    std::string dz3Fields = kBetFields;
+    dz3Fields.erase(dz3Fields.find("<field name=\"DEZENA3\""), std::string("<field name=\"DEZENA3\" kind=\"Integer\"/>\n").size());
+    std::string dz1Text = kBetFields;
+    dz1Text.replace(dz1Text.find("DEZENA1\" kind=\"Integer"), 22, "DEZENA1\" kind=\"String");
+
+    const struct {
+        const char* name;
+        std::string content;
+        const char* message;
+    } cases[] = {
+        {"nodz3.dat", Packet{withoutDezena3, 0, {}}.bytes(), "ClientDataSet1: Field 'Dz3' not found"},
+        {"nodz3.xml", xmlDoc(dz3Fields, ""), "ClientDataSet1: Field 'Dz3' not found"},
+        {"dz1text.dat", Packet{textDezena1, 0, {}}.bytes(),
+         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String"},
+        {"dz1text.xml", xmlDoc(dz1Text, ""),
+         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String"},
+        {"dz2wide.dat", Packet{wideDezena2, 0, {}}.bytes(),
+         "ClientDataSet1: Type mismatch for field 'Dz2', expecting: Integer actual: LargeInt"},
+        {"nokey.dat", Packet{noKey, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
+        {"keynum.xml", xmlDoc("<field name=\"CHAVE\" kind=\"Integer\"/>", ""),
+         "ClientDataSet1: Type mismatch for field 'Chave', expecting: String actual: Integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = makeBetTable();
+        storeRow(*t, bet("123456", {1, 2, 3, 4, 5, 6}));
+        writeFile(path(c.name), c.content);
+        EXPECT_EQ(errorOf([&] { LoadFromFile(*t, path(c.name)); }), c.message);
+        EXPECT_FALSE(t->Active());
+    }
+}
+
+TEST_F(BetFileTest, DuplicateKeysFromAFileAreKept) {
+    const std::string row = "<row CHAVE=\"123456\" DEZENA1=\"1\" DEZENA2=\"2\"/>\n";
+    writeFile(path("dups.xml"), xmlDoc(kBetFields, row + "<row CHAVE=\"012\"/>\n" + row));
+    LoadFromFile(*bets, path("dups.xml"));
+    ASSERT_EQ(bets->RecordCount(), 3);
+    EXPECT_EQ(rowsOf(*bets)[0].key, "012");
+    EXPECT_EQ(rowsOf(*bets)[1], rowsOf(*bets)[2]);
+    // A save and load keeps both.
+    SaveToFile(*bets, path("dups.dat"));
+    auto other = makeBetTable();
+    LoadFromFile(*other, path("dups.dat"));
+    EXPECT_EQ(rowsOf(*other), rowsOf(*bets));
+}
+
+TEST_F(BetFileTest, ZeroByteFileKeepsTheRowsButDropsThePendingRow) {
+    fill(*bets, {bet("123456", {1, 2, 3, 4, 5, 6}), bet("234567", {2, 3, 4, 5, 6, 7})});
+    const auto before = rowsOf(*bets);
+    bets->Insert();
+    bets->fieldAt(kChave).setString("999999");
+    writeFile(path("zero.xml"), "");
+    LoadFromFile(*bets, path("zero.xml"));
+    EXPECT_TRUE(bets->Active());
+    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_EQ(rowsOf(*bets), before);
+}
+
+TEST_F(BetFileTest, MissingFileLeavesTheTableClosedUntilAGoodLoad) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    SaveToFile(*bets, path("good.xml"));
+    const std::string missing = path("missing.xml");
+    EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, missing); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_FALSE(bets->Active());
+    EXPECT_EQ(errorOf([&] { bets->Insert(); }), "ClientDataSet1: Cannot perform this operation on a closed dataset");
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("not-written.dat")); }), "");
+    EXPECT_FALSE(fs::exists(path("not-written.dat")));
+
+    LoadFromFile(*bets, path("good.xml"));
+    EXPECT_TRUE(bets->Active());
+    EXPECT_EQ(bets->RecordCount(), 1);
+    storeRow(*bets, bet("234567", {2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(bets->RecordCount(), 2);
+}
+
+TEST_F(BetFileTest, MessagesGiveTheFullPath) {
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    const std::string msg = errorOf([&] { LoadFromFile(*bets, "nothere.dat"); });
+    fs::current_path(old);
+    EXPECT_EQ(msg, "Cannot open file \"" + (dir / "nothere.dat").string() + "\". No such file or directory");
+}
+
+TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
+    EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, dir.string()); }),
+              "Cannot open file \"" + dir.string() + "\". Is a directory");
+    EXPECT_FALSE(bets->Active());
+}
+
+TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    writeFile(path("keep.dat"), "earlier content");
+    bets->Insert();
+    bets->fieldAt(kChave).setString("123456");
+    const std::string err = errorOf([&] { SaveToFile(*bets, path("keep.dat")); });
+    EXPECT_EQ(err, "ClientDataSet1: " + msg::keyViolation("123456"));
+    EXPECT_EQ(bets->State(), TableState::Insert);  // the row stays pending with its value
+    EXPECT_EQ(bets->fieldAt(kChave).asString(), "123456");
+    EXPECT_EQ(readFile(path("keep.dat")), "earlier content");
+    EXPECT_EQ(listing(), std::vector<std::string>{"keep.dat"});
+
+    // An unchanged pending row is dropped, a changed one stored, by the save.
+    bets->Cancel();
+    bets->Insert();
+    SaveToFile(*bets, path("keep.dat"));
+    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_EQ(bets->RecordCount(), 1);
+    bets->Insert();
+    bets->fieldAt(kChave).setString("234567");
+    SaveToFile(*bets, path("keep.dat"));
+    EXPECT_EQ(bets->RecordCount(), 2);
+    auto other = makeBetTable();
+    LoadFromFile(*other, path("keep.dat"));
+    EXPECT_EQ(other->RecordCount(), 2);
+}
+
+TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
+    bets->Insert();
+    bets->fieldAt(kChave).setString("123456");
+    const std::string inMissingDir = path("no/such/dir/bets.dat");
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, inMissingDir); }),
+              "Cannot create file \"" + inMissingDir + "\". No such file or directory");
+    EXPECT_EQ(bets->State(), TableState::Insert);  // nothing was ended
+
+    fs::create_directory(dir / "folder.dat");
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("folder.dat")); }),
+              "Cannot create file \"" + path("folder.dat") + "\". Is a directory");
+
+}
+
+TEST_F(BetFileTest, CannotCreateFileInAReadOnlyFolderKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    fs::create_directory(dir / "ro");
+    writeFile(dir / "ro" / "old.dat", "old");
+    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("ro/old.dat")); }),
+              "Cannot create file \"" + path("ro/old.dat") + "\". Permission denied");
+    EXPECT_EQ(readFile(dir / "ro" / "old.dat"), "old");
+}
+
+TEST_F(BetFileTest, TextThatXmlCannotCarryFailsTheXmlSaveOnly) {
+    storeRow(*bets, bet(std::string("12\x01") + "3", {1, 2, 3, 4, 5, 6}));
+    writeFile(path("old.xml"), "old");
+    const std::string err = errorOf([&] { SaveToFile(*bets, path("old.xml")); });
+    EXPECT_EQ(err.rfind("Cannot write file \"" + path("old.xml") + "\". ", 0), 0u) << err;
+    EXPECT_EQ(readFile(path("old.xml")), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"old.xml"});
+    // The binary encoding carries it.
+    SaveToFile(*bets, path("ok.dat"));
+    auto other = makeBetTable();
+    LoadFromFile(*other, path("ok.dat"));
+    EXPECT_EQ(rowsOf(*other), rowsOf(*bets));
+}
+
+TEST_F(BetFileTest, EveryTruncationOfAPacketIsRefused) {
+    fill(*bets, sample());
+    const std::string full = encodeBinary(*bets);
+    for (std::size_t n = 1; n < full.size(); ++n) {
+        auto t = makeBetTable();
+        t->Close();  // as a load leaves it before decoding
+        std::string cut = full.substr(0, n);
+        const std::string err = errorOf([&] { decodeBetFile(cut, *t); });
+        EXPECT_FALSE(err.empty()) << "prefix of " << n << " bytes";
+        EXPECT_FALSE(t->Active());
+    }
+}
+
+TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
+    Packet good;
+    good.columns = betColumns();
+    good.rowCount = 1;
+    good.rows = std::string(1, '\0') + "\x06" + "123456" + le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6);
+    ASSERT_EQ(errorOf([&] {
+                  std::string b = good.bytes();
+                  auto t = makeBetTable();
+                  decodeBetFile(b, *t);
+              }),
+              "");
+
+    auto patched = [&](std::size_t at, std::string bytes) {
+        std::string b = good.bytes();
+        b.replace(at, bytes.size(), bytes);
+        return b;
+    };
+    Packet unknownType = good;
+    unknownType.columns[4].type = 0x00770004;
+    Packet badUtf8 = good;
+    badUtf8.rows[2] = '\xC3';  // a lead byte followed by an ASCII digit
+    Packet tooManyRows = good;
+    tooManyRows.rowCount = 0xFFFFFFFF;
+    Packet stray = good;
+    stray.rows[0] = '\x80';  // marks a column that does not exist
+    Packet noColumns;
+    noColumns.rowCount = 1000000;
+
+    const struct {
+        const char* name;
+        std::string content;
+        const char* says;
+    } cases[] = {
+        {"not a bet file", "hello", "neither a binary bet packet nor an XML document"},
+        {"signature only", "\x96\x19\xE0\xBD", "ends inside the header"},
+        {"other version", patched(4, "\x02"), "unsupported version 2"},
+        {"header length past the end", patched(8, std::string("\xFF\xFF\x00\x00", 4)), "header length"},
+        {"more columns than bytes", patched(12, "\xFF\xFF"), "declares 65535 columns"},
+        {"wrong definitions length", patched(22, "\x10"), "for the field definitions"},
+        {"unknown type word", unknownType.bytes(), "unknown type word 0x00770004"},
+        {"bad UTF-8 key", badUtf8.bytes(), "not valid UTF-8"},
+        {"row count past the end", tooManyRows.bytes(), "declares 4294967295 rows"},
+        {"rows without columns", noColumns.bytes(), "declares 1000000 rows"},
+        {"bitmap marks a missing column", stray.bytes(), "marks columns"},
+        {"bytes after the rows", good.bytes() + "x", "1 bytes after its last row"},
+        {"XML not well-formed", "<bets version=\"1\"><fields>", "not well-formed"},
+        {"XML with DOCTYPE",
+         "<?xml version=\"1.0\"?><!DOCTYPE bets [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+         "<bets version=\"1\"><fields/><rows/></bets>",
+         "DOCTYPE"},
+        {"XML other root", "<table/>", "root element is not <bets>"},
+        {"XML other version", "<bets version=\"2\"><fields/><rows/></bets>", "unsupported version \"2\""},
+        {"XML bad UTF-8", xmlDoc(kBetFields, "<row CHAVE=\"\xFF\"/>"), "not valid UTF-8"},
+        {"XML number not a number", xmlDoc(kBetFields, "<row DEZENA1=\"12a\"/>"), "\"12a\" of DEZENA1 in row 1"},
+        {"XML number too big", xmlDoc(kBetFields, "<row DEZENA2=\"2147483648\"/>"), "is not a whole number"},
+        {"XML value of no field", xmlDoc(kBetFields, "<row DEZENA7=\"1\"/>"), "'DEZENA7', which no field defines"},
+        {"XML field twice", xmlDoc(kBetFields + "<field name=\"DEZENA1\" kind=\"Integer\"/>", ""), "defined twice"},
+        {"XML value twice", xmlDoc(kBetFields, "<row DEZENA1=\"1\" DEZENA1=\"2\"/>"), "two values"},
+        {"XML text in rows", xmlDoc(kBetFields, "stray"), "holds text"},
+        {"XML row content", xmlDoc(kBetFields, "<row>1</row>"), "has content"},
+        {"XML no rows", "<bets version=\"1\"><fields/></bets>", "no <rows>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("damaged"), c.content);
+        auto t = makeBetTable();
+        const std::string err = errorOf([&] { LoadFromFile(*t, path("damaged")); });
+        EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_FALSE(t->Active());
+    }
+}
+
+TEST(FileBuffer, GrowingKeepsTheContentAcrossTheMappedSize) {
+    FileBuffer b;
+    b.resize(1000);
+    for (std::size_t i = 0; i < b.size(); ++i) b.data()[i] = static_cast<char>(i % 251);
+    b.resize(20u << 20);  // past the size from which buffers are mapped
+    b.data()[b.size() - 1] = 'z';
+    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(b.data()[i], static_cast<char>(i % 251));
+    FileBuffer moved = std::move(b);
+    EXPECT_EQ(moved.size(), 20u << 20);
+    EXPECT_EQ(moved.data()[moved.size() - 1], 'z');
+    EXPECT_EQ(b.size(), 0u);
+}
+
+TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
+    // Big enough for the whole-file buffers to be mapped rather than taken from the heap.
+    constexpr int kRows = 200000;
+    const Schema& s = bets->schema();
+    std::vector<std::byte> packed(s.recordSize() * kRows);
+    for (int i = 0; i < kRows; ++i) {
+        std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
+        if (i % 97 != 0) s.setText(rec, kChave, std::to_string(1000000 + i * 13));
+        for (int k = 0; k < 6; ++k)
+            if ((i + k) % 89 != 0) s.setInteger(rec, kDezena1 + k, i * 6 + k - 500000);
+    }
+    bets->openWithRecords(std::move(packed), kRows);
+    const auto before = rowsOf(*bets);
+    for (const char* name : {"big.dat", "big.xml"}) {
+        SCOPED_TRACE(name);
+        SaveToFile(*bets, path(name));
+        EXPECT_GT(fs::file_size(path(name)), 4u << 20);
+        auto other = makeBetTable();
+        LoadFromFile(*other, path(name));
+        EXPECT_EQ(rowsOf(*other) == before, true);
+    }
+}
+
+TEST_F(BetFileTest, XmlWithByteOrderMarkCommentsAndReferencesLoads) {
+    writeFile(path("bom.xml"),
+              "\xEF\xBB\xBF" + xmlDoc(kBetFields, "<!-- saved by hand -->\n"
+                                                  "<row CHAVE=\"&#49;2&#x33;&amp;\" DEZENA1=\"-7\"/>\n"
+                                                  "<row CHAVE=\"\" DEZENA6=\"0\"/>\n"));
+    LoadFromFile(*bets, path("bom.xml"));
+    Row empty;  // the empty text is stored as no value
+    empty.n[5] = 0;
+    EXPECT_EQ(rowsOf(*bets), (std::vector<Row>{empty, bet("123&", {-7})}));
+}
