@@ -302,7 +302,6 @@ TEST_F(FormFixture, SalvarThenLerGivesTheSameRowsBack) {
     const auto before = rows(form.bets());
     prompts.saveAnswers.push_back(name);
     click("SalvarButton");
-    if (!prompts.errors.isEmpty() && prompts.errors.first().contains("not yet")) GTEST_SKIP() << "bet files not merged";
     ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
     ASSERT_TRUE(QFile::exists(name));
 
