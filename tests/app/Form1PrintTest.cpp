@@ -1,0 +1,88 @@
+// "Imprimir" and "Preencher" pressed in the real window, with the shipped templates beside the
+// test program and the preview answered through its hooks.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "../report/PreviewTestHooks.h"
+#include "TestPrompts.h"
+#include "app/TForm1.h"
+#include "report/Report.h"
+#include "store/BetTables.h"
+
+namespace {
+
+struct PrintFixture : ::testing::Test {
+    TestPrompts prompts;
+    previewtest::ScriptedHooks hooks;
+    report::PreviewHooks* previous = nullptr;
+    app::TForm1 form;
+    int pagesSeen = -1;
+    bool betViewsSuspendedDuringShow = false;
+
+    PrintFixture() {
+        previous = report::setPreviewHooks(&hooks);
+        hooks.onOpened = [this](report::PreviewWindow& w) {
+            pagesSeen = w.pageCount();
+            betViewsSuspendedDuringShow = form.bets().ControlsDisabled();
+        };
+    }
+    ~PrintFixture() override { report::setPreviewHooks(previous); }
+
+    void click(const char* name) {
+        QTest::mouseClick(form.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
+    }
+    void storeBets(int n) {
+        store::Table& t = form.bets();
+        for (int b = 0; b < n; ++b) {
+            t.Insert();
+            std::string key;
+            for (int i = 0; i < 6; ++i) {
+                const int v = 10 * i + b + 1;
+                t.fieldAt(store::kDezena1 + i).setInteger(v);
+                key += std::to_string(v);
+            }
+            t.fieldAt(store::kChave).setString(key);
+            t.Post();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PrintFixture, PreencherShowsThreeCardsAPageAndResumesTheGrid) {
+    storeBets(4);
+    click("PreencherButton");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join("\n").toStdString();
+    EXPECT_EQ(hooks.openedCount, 1);
+    EXPECT_EQ(pagesSeen, 2);
+    EXPECT_TRUE(betViewsSuspendedDuringShow);
+    EXPECT_FALSE(form.bets().ControlsDisabled());
+    EXPECT_EQ(form.cardMarks().RecordCount(), 4);
+    EXPECT_EQ(form.report().fileName(), form.caminho() + "preenche2.fr3");
+}
+
+TEST_F(PrintFixture, ImprimirListsTheBetsAndLeavesTheTableOnItsLastRow) {
+    storeBets(5);
+    form.bets().First();
+    click("Button2");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join("\n").toStdString();
+    EXPECT_EQ(hooks.openedCount, 1);
+    EXPECT_GE(pagesSeen, 1);
+    EXPECT_EQ(form.bets().RecNo(), 5);
+    EXPECT_EQ(hooks.printAsked, 0);  // closed without printing
+}
+
+TEST_F(PrintFixture, PreencherWithABlankRowShowsTheErrorAndOpensNoPreview) {
+    storeBets(2);
+    form.bets().Insert();
+    form.bets().Post();  // a blank row: its numbers read 0
+    click("PreencherButton");
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors.first().contains("C0")) << prompts.errors.first().toStdString();
+    EXPECT_EQ(hooks.openedCount, 0);
+    EXPECT_FALSE(form.bets().ControlsDisabled());
+}
