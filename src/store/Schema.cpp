@@ -60,7 +60,10 @@ void Schema::setText(std::byte* rec, int f, std::string_view v) const {
         setNull(rec, f);
         return;
     }
-    const std::size_t n = std::min(v.size(), static_cast<std::size_t>(def.size));
+    std::size_t n = std::min(v.size(), static_cast<std::size_t>(def.size));
+    // Never cut a UTF-8 character in two: back off to the start of the one that does not fit.
+    if (n < v.size())
+        while (n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
     std::byte* p = rec + m_offsets[static_cast<std::size_t>(f)];
     p[0] = static_cast<std::byte>(n);
     std::memcpy(p + 1, v.data(), n);

@@ -97,6 +97,13 @@ TEST(Table, KeyIsCutAtTwelveCharacters) {
     EXPECT_EQ(t->FieldByName("CHAVE").asString(), "123456789012");
 }
 
+TEST(Table, KeyCutNeverSplitsACharacter) {
+    auto t = makeBetTable();
+    storeBet(*t, "12345678901\xC3\xA9");  // "é" would take bytes 12 and 13
+    t->First();
+    EXPECT_EQ(t->FieldByName("CHAVE").asString(), "12345678901");
+}
+
 TEST(Table, BlankRowReadsZeroAndEmpty) {
     auto t = makeBetTable();
     t->Insert();
