@@ -124,8 +124,9 @@ void SaveToFile(Table& bets, const std::string& path) {
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
-void LoadFromFile(Table& bets, const std::string& path) {
-    bets.Close();
+namespace {
+
+void loadClosed(Table& bets, const std::string& path) {
     const std::string shown = fullPath(path);
 
     // Non-blocking so that a pipe or a device cannot hang the load; only regular files are read.
@@ -160,6 +161,20 @@ void LoadFromFile(Table& bets, const std::string& path) {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
         throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() + ".");
+    }
+}
+
+}  // namespace
+
+void LoadFromFile(Table& bets, const std::string& path) {
+    bets.Close();  // a pending row is dropped; the views show no rows while the file is read
+    try {
+        loadClosed(bets, path);
+    } catch (...) {
+        // A load that fails must not cost the user the bets on screen (a mistyped name would
+        // otherwise hide them until a later load): they come back as they were, then the error.
+        bets.Open();
+        throw;
     }
 }
 

@@ -320,33 +320,29 @@ TEST_F(FormFixture, SalvarThenLerGivesTheSameRowsBack) {
     EXPECT_EQ(prompts.offeredOpen, QStringList({"", name}));
 }
 
-TEST_F(FormFixture, LerOfAMissingFileLeavesTheBetTableClosed) {
+TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath("nao-existe.xml");
     storeBet("123456", {1, 2, 3, 4, 5, 6});
+    const auto before = rows(form.bets());
     prompts.openAnswers.push_back(missing);
     click("LerButton");
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors[0].startsWith("Cannot open file \"" + missing + "\". "))
         << prompts.errors[0].toStdString();
     EXPECT_GT(prompts.errors[0].size(), QString("Cannot open file \"" + missing + "\". ").size());
+    EXPECT_EQ(rows(form.bets()), before);
 
-    typeInto(form.apostasSpin(), "3");
-    click("Button1");
-    ASSERT_EQ(prompts.errors.size(), 2);
-    EXPECT_EQ(prompts.errors[1], "ClientDataSet1: Cannot perform this operation on a closed dataset");
-
-    click("ConfereButton");
-    ASSERT_EQ(prompts.errors.size(), 3);
-    EXPECT_EQ(prompts.errors[2], "ClientDataSet1: Cannot perform this operation on a closed dataset");
-
-    // A save of the closed table writes nothing and reports nothing.
-    const QString target = dir.filePath("vazio.dat");
+    // The bets can still be saved, and the commands go on working.
+    const QString target = dir.filePath("salvas.dat");
     prompts.saveAnswers.push_back(target);
     click("SalvarButton");
-    EXPECT_EQ(prompts.errors.size(), 3);
-    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFile::exists(target));
+    typeInto(form.apostasSpin(), "3");
+    click("Button1");
+    EXPECT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(form.bets().RecordCount(), 3);
 }
 
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {

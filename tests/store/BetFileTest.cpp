@@ -369,7 +369,8 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
         storeRow(*t, bet("123456", {1, 2, 3, 4, 5, 6}));
         writeFile(path(c.name), c.content);
         EXPECT_EQ(errorOf([&] { LoadFromFile(*t, path(c.name)); }), c.message);
-        EXPECT_FALSE(t->Active());
+        EXPECT_TRUE(t->Active());
+        EXPECT_EQ(rowsOf(*t), std::vector<Row>{bet("123456", {1, 2, 3, 4, 5, 6})});
     }
 }
 
@@ -399,22 +400,28 @@ TEST_F(BetFileTest, ZeroByteFileKeepsTheRowsButDropsThePendingRow) {
     EXPECT_EQ(rowsOf(*bets), before);
 }
 
-TEST_F(BetFileTest, MissingFileLeavesTheTableClosedUntilAGoodLoad) {
+TEST_F(BetFileTest, MissingFileGivesTheBetsBackOpenAndDropsThePendingRow) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
-    SaveToFile(*bets, path("good.xml"));
+    storeRow(*bets, bet("234567", {2, 3, 4, 5, 6, 7}));
+    const auto before = rowsOf(*bets);
+    bets->Insert();
+    bets->fieldAt(kChave).setString("999999");
     const std::string missing = path("missing.xml");
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, missing); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
-    EXPECT_FALSE(bets->Active());
-    EXPECT_EQ(errorOf([&] { bets->Insert(); }), "ClientDataSet1: Cannot perform this operation on a closed dataset");
+    EXPECT_TRUE(bets->Active());
+    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_EQ(rowsOf(*bets), before);
+    EXPECT_EQ(bets->RecNo(), 1);
+    storeRow(*bets, bet("345678", {3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(bets->RecordCount(), 3);
+}
+
+TEST_F(BetFileTest, ClosedTableSavesNothing) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    bets->Close();
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("not-written.dat")); }), "");
     EXPECT_FALSE(fs::exists(path("not-written.dat")));
-
-    LoadFromFile(*bets, path("good.xml"));
-    EXPECT_TRUE(bets->Active());
-    EXPECT_EQ(bets->RecordCount(), 1);
-    storeRow(*bets, bet("234567", {2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(bets->RecordCount(), 2);
 }
 
 TEST_F(BetFileTest, MessagesGiveTheFullPath) {
@@ -428,7 +435,7 @@ TEST_F(BetFileTest, MessagesGiveTheFullPath) {
 TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, dir.string()); }),
               "Cannot open file \"" + dir.string() + "\". Is a directory");
-    EXPECT_FALSE(bets->Active());
+    EXPECT_TRUE(bets->Active());
 }
 
 TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
@@ -579,7 +586,7 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         const std::string err = errorOf([&] { LoadFromFile(*t, path("damaged")); });
         EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u) << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
-        EXPECT_FALSE(t->Active());
+        EXPECT_TRUE(t->Active());
     }
 }
 
