@@ -1,0 +1,161 @@
+// Draws the pictures of the user guide (docs/guia.md) from the real window and dialog:
+//   tavo_guide_shots OUTDIR
+// writes OUTDIR/guia-iniciar.png (bets after "Iniciar"), guia-descartar.png (the
+// discarded-numbers dialog with some numbers discarded), guia-conferir.png (after "Conferir")
+// and guia-partes.png (the same window with its parts numbered in the margin).
+// Run it under xvfb-run with QT_QPA_PLATFORM=xcb for the X11 look, and XDG_CONFIG_HOME pointing
+// at a scratch folder so the column layout of the user running it plays no part.
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "app/DualListDialog.h"
+#include "app/Prompts.h"
+#include "app/RealPrompts.h"
+#include "app/SpinEdit.h"
+#include "app/TForm1.h"
+
+namespace {
+
+bool save(const QPixmap& pixmap, const QDir& dir, const char* name) {
+    const QString path = dir.filePath(QLatin1String(name));
+    if (!pixmap.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+void click(app::TForm1& form, const char* button) {
+    form.findChild<QPushButton*>(QLatin1String(button))->click();
+    QTest::qWait(200);
+}
+
+// A draw that shares four numbers with one bet and two with another, so the result grid
+// shows several hit counts.
+std::array<int, 6> drawFor(store::Table& bets) {
+    std::array<int, 6> drawn{};
+    bets.First();
+    if (bets.RecordCount() < 5) return {4, 9, 15, 23, 41, 56};
+    bets.MoveBy(2);
+    for (int i = 0; i < 4; ++i) drawn[static_cast<std::size_t>(i)] = bets.FieldByName("DEZENA" + std::to_string(i + 1)).asInteger();
+    bets.MoveBy(2);
+    int filled = 4;
+    for (int i = 6; i >= 1 && filled < 6; --i) {
+        const int n = bets.FieldByName("DEZENA" + std::to_string(i)).asInteger();
+        if (std::find(drawn.begin(), drawn.begin() + filled, n) == drawn.begin() + filled)
+            drawn[static_cast<std::size_t>(filled++)] = n;
+    }
+    bets.First();
+    return drawn;
+}
+
+// The window with its parts numbered: markers in a margin around it, each with a line to its part.
+QPixmap numbered(const QPixmap& window) {
+    constexpr int M = 40;
+    const int w = window.width();
+    const int h = window.height();
+    QPixmap canvas(w + 2 * M, h + 2 * M);
+    canvas.fill(Qt::white);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawPixmap(M, M, window);
+    p.setPen(QPen(QColor(160, 160, 160), 1));
+    p.drawRect(M - 1, M - 1, w + 1, h + 1);
+
+    struct Mark {
+        int number;
+        QPoint marker;  // in canvas coordinates
+        QPoint target;  // in window coordinates
+    };
+    // Each line ends on the part's outer edge, so no marker hides a button.
+    const Mark marks[] = {
+        {1, {M + 137, M / 2 - 6}, {137, 0}},          // button navigator
+        {2, {M + 440, M / 2 - 6}, {440, 0}},          // drawn-number boxes
+        {3, {M / 2 - 6, M + 38}, {0, 38}},            // record-position navigator
+        {4, {M / 2 - 6, M + 170}, {0, 170}},          // bet grid
+        {5, {w + M + M / 2 + 6, M + 160}, {w, 160}},  // result grid
+        {6, {M / 2 - 6, M + 306}, {0, 306}},          // number of bets
+        {7, {M + 233, h + M + M / 2 + 6}, {233, h}},  // command buttons
+    };
+    const QColor red(200, 30, 30);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(13);
+    p.setFont(font);
+    for (const Mark& m : marks) {
+        const QPoint target = m.target + QPoint(M, M);
+        p.setPen(QPen(red, 2));
+        p.drawLine(m.marker, target);
+        p.setBrush(red);
+        p.drawEllipse(target, 3, 3);
+        p.drawEllipse(m.marker, 11, 11);
+        p.setPen(Qt::white);
+        p.drawText(QRect(m.marker - QPoint(11, 11), QSize(22, 22)), Qt::AlignCenter, QString::number(m.number));
+    }
+    return canvas;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.exists() && !QDir().mkpath(out.path())) return 1;
+
+    app::RealPrompts prompts;
+    app::Prompts::setDefault(&prompts);
+    bool ok = true;
+    {
+        app::TForm1 form;
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+
+        form.apostasSpin()->setValue(30);
+        click(form, "Button1");
+        ok = save(form.grab(), out, "guia-iniciar.png") && ok;
+
+        // The dialog as "Descartar" shows it after 7, 13, 22, 45 and 58 were discarded, with
+        // two more numbers selected on the left, ready for ">".
+        QStringList left;
+        const QStringList right{QStringLiteral("7"), QStringLiteral("13"), QStringLiteral("22"), QStringLiteral("45"),
+                                QStringLiteral("58")};
+        for (int n = 1; n <= 60; ++n)
+            if (!right.contains(QString::number(n))) left << QString::number(n);
+        {
+            app::DualListDialog dialog(&form, left, right);
+            dialog.show();
+            (void)QTest::qWaitForWindowExposed(&dialog);
+            for (const char* n : {"30", "31"})
+                dialog.leftList()->findItems(QLatin1String(n), Qt::MatchExactly).first()->setSelected(true);
+            dialog.leftList()->scrollToItem(dialog.leftList()->findItems(QStringLiteral("24"), Qt::MatchExactly).first(),
+                                            QAbstractItemView::PositionAtTop);
+            QTest::qWait(200);
+            ok = save(dialog.grab(), out, "guia-descartar.png") && ok;
+            dialog.reject();
+        }
+
+        const std::array<int, 6> drawn = drawFor(form.bets());
+        for (int i = 1; i <= 6; ++i) form.drawnSpin(i)->setValue(drawn[static_cast<std::size_t>(i - 1)]);
+        click(form, "ConfereButton");
+        const QPixmap checked = form.grab();
+        ok = save(checked, out, "guia-conferir.png") && ok;
+        ok = save(numbered(checked), out, "guia-partes.png") && ok;
+    }
+    app::Prompts::setDefault(nullptr);
+    return ok ? 0 : 1;
+}
