@@ -16,7 +16,8 @@
 namespace app {
 
 namespace {
-constexpr int kCellPadding = 4;  // pixels a column adds to its characters
+// Pixels a column adds to its characters: the view's text margins on both sides and the grid line.
+constexpr int kCellPadding = 9;
 constexpr int kIndicatorWidth = 12;
 }  // namespace
 
