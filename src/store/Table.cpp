@@ -200,11 +200,11 @@ void Table::endPending() {
 
 bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
     if (m_order != TableOrder::ByUniqueKey || key.empty()) return false;
-    for (std::int64_t p = m_rows.lowerBound(key); p < m_rows.size(); ++p) {
-        if (keyOf(m_rows.at(p)) != key) break;
-        if (p != ignorePos) return true;
-    }
-    return false;
+    bool found = false;
+    const std::int64_t ub = m_rows.upperBound(key, found);
+    if (!found) return false;
+    if (ub - 1 != ignorePos) return true;
+    return ub >= 2 && keyOf(m_rows.at(ub - 2)) == key;
 }
 
 std::int64_t Table::storePosition(const std::byte* rec) const {
@@ -279,9 +279,15 @@ void Table::Post() {
     if (!isPending()) fail(msg::notEditing);
     const std::string_view key = keyOf(m_buffer.data());
     if (m_state == TableState::Insert) {
-        if (keyTaken(key, -1)) fail(msg::keyViolation(std::string(key)));
+        // One search gives both the place and whether the key is taken.
+        std::int64_t pos = m_pendingPos;
+        if (m_order != TableOrder::Unordered) {
+            bool found = false;
+            pos = m_rows.upperBound(key, found);
+            if (found && m_order == TableOrder::ByUniqueKey && !key.empty())
+                fail(msg::keyViolation(std::string(key)));
+        }
         const std::int64_t pending = m_pendingPos;
-        const std::int64_t pos = storePosition(m_buffer.data());
         notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pending, pending); });
         m_state = TableState::Browse;
         m_pendingPos = -1;
@@ -592,41 +598,43 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
         accepted.push_back(i);
     }
     if (accepted.empty()) return 0;
-    const std::byte* lastRec = packed + accepted.back() * static_cast<std::int64_t>(rs);
-    const std::string lastKey(keyOf(lastRec));
-    std::vector<std::int64_t> order = accepted;
+    const std::int64_t lastIdx = accepted.back();
+    std::vector<std::int64_t> order = std::move(accepted);
+    const std::int64_t stored = static_cast<std::int64_t>(order.size());
     std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
         return keyOf(packed + a * static_cast<std::int64_t>(rs)) <
                keyOf(packed + b * static_cast<std::int64_t>(rs));
     });
-    // Merge the sorted batch with the stored rows; stored rows come first among equal keys.
-    std::vector<std::byte> merged;
-    merged.reserve((static_cast<std::size_t>(m_rows.size()) + order.size()) * rs);
-    std::int64_t s = 0;
-    const std::int64_t stored = m_rows.size();
-    std::int64_t lastPos = -1;
-    for (std::int64_t idx : order) {
-        const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
-        while (s < stored && !(keyOf(rec) < keyOf(m_rows.at(s)))) {
-            merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
-            ++s;
-        }
-        if (idx == accepted.back()) lastPos = static_cast<std::int64_t>(merged.size() / rs);
-        merged.insert(merged.end(), rec, rec + rs);
-    }
-    while (s < stored) {
-        merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
-        ++s;
-    }
+    // The last accepted record ends after every stored row with a key not above its
+    // own and after the batch records sorted before it.
+    const std::string_view lastKey = keyOf(packed + lastIdx * static_cast<std::int64_t>(rs));
+    const std::int64_t rank =
+        std::find(order.begin(), order.end(), lastIdx) - order.begin();
+    const std::int64_t lastPos = m_rows.upperBound(lastKey) + rank;
+    const bool afterAll =
+        m_rows.size() == 0 ||
+        !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
+          keyOf(m_rows.at(m_rows.size() - 1)));
+
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    const std::int64_t total = static_cast<std::int64_t>(merged.size() / rs);
-    m_rows.assign(std::move(merged), total);
+    if (afterAll) {
+        std::vector<std::byte> sorted(static_cast<std::size_t>(stored) * rs);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs), rs);
+        m_rows.append(sorted.data(), stored);
+    } else {
+        // Stored rows stay before batch rows of the same key; batch rows keep input order.
+        for (std::int64_t idx : order) {
+            const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
+            m_rows.insert(m_rows.upperBound(keyOf(rec)), rec);
+        }
+    }
     m_current = lastPos;
     m_eof = m_bof = false;
     notify([](TableObserver& o) { o.refreshed(); });
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
-    return static_cast<std::int64_t>(accepted.size());
+    return stored;
 }
 
 }  // namespace store
