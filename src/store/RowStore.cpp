@@ -8,9 +8,52 @@
 namespace store {
 
 namespace {
+// Bytewise key order, a prefix first; inline since searches do little else.
+inline bool keyLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
+// Compares two keys of `w` bytes each, zero-padded past their length, a word at a time.
+// Zero padding sorts a key before any longer key it begins, so ties are broken by length.
+inline int cmpPadded(const std::byte* a, const std::byte* b, std::size_t w) {
+    std::size_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    if (i + 4 <= w) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a + i, 4);
+        std::memcpy(&y, b + i, 4);
+        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        i += 4;
+    }
+    for (; i < w; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+// The first eight bytes of a padded key of `w` bytes (zeros past `w`), as a number
+// that orders like the bytes.
+inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
+    std::uint64_t x = 0;
+    if (w >= 8) std::memcpy(&x, k, 8);
+    else
+        for (std::size_t i = 0; i < w; ++i) x |= static_cast<std::uint64_t>(std::to_integer<unsigned>(k[i])) << (8 * i);
+    return __builtin_bswap64(x);
+}
+
 // Leaf size: large enough that node overhead stays small per row, small enough
 // that shifting records inside a leaf on insert stays cheap.
-constexpr std::size_t kLeafBytes = 4096;
+#ifndef TAVO_LEAF_BYTES
+#define TAVO_LEAF_BYTES 2048
+#endif
+constexpr std::size_t kLeafBytes = TAVO_LEAF_BYTES;
 constexpr int kFanout = 64;  // children per inner node
 constexpr int kMinInner = kFanout / 4;
 }  // namespace
@@ -23,7 +66,8 @@ struct RowStore::Leaf {
 
 // Followed by kFanout key slots of m_keyWidth bytes: a length byte, then the key's bytes.
 struct RowStore::Inner {
-    std::int64_t sub[kFanout];  // rows under each child
+    std::uint64_t pfx[kFanout];  // each key's first eight padded bytes as a big-endian word
+    std::int64_t sub[kFanout];   // rows under each child
     void* child[kFanout];
     std::uint32_t count;
 };
@@ -58,6 +102,8 @@ RowStore::RowStore(const Schema& schema, int keyField)
 
 RowStore::~RowStore() { clear(); }
 
+int RowStore::fanout() { return kFanout; }
+
 // ---------------------------------------------------------------- nodes
 
 RowStore::Leaf* RowStore::newLeaf() {
@@ -73,6 +119,7 @@ RowStore::Inner* RowStore::newInner() {
     const std::size_t bytes = sizeof(Inner) + kFanout * m_keyWidth;
     Inner* n = static_cast<Inner*>(::operator new(bytes));
     n->count = 0;
+    std::memset(n->sub, 0, sizeof n->sub);
     m_bytes += bytes;
     return n;
 }
@@ -104,6 +151,7 @@ std::byte* RowStore::keySlot(Inner* n, int i) const {
 }
 
 std::string_view RowStore::innerKey(Inner* n, int i) const {
+    if (m_keyWidth == 0) return {};
     const std::byte* s = keySlot(n, i);
     return {reinterpret_cast<const char*>(s + 1), std::to_integer<std::size_t>(s[0])};
 }
@@ -113,7 +161,9 @@ void RowStore::setKey(Inner* n, int i, std::string_view key) const {
     std::byte* s = keySlot(n, i);
     const std::size_t len = std::min(key.size(), m_keyWidth - 1);
     s[0] = static_cast<std::byte>(len);
-    std::memcpy(s + 1, key.data(), len);
+    if (len > 0) std::memcpy(s + 1, key.data(), len);
+    std::memset(s + 1 + len, 0, m_keyWidth - 1 - len);  // searches compare padded keys
+    n->pfx[i] = prefixWord(s + 1, m_keyWidth - 1);
 }
 
 std::string_view RowStore::firstKey(void* node, bool leaf) const {
@@ -126,6 +176,15 @@ std::int64_t RowStore::innerCount(const Inner* n) {
     std::int64_t s = 0;
     for (std::uint32_t i = 0; i < n->count; ++i) s += n->sub[i];
     return s;
+}
+
+void RowStore::moveSlots(Inner* to, int toAt, Inner* from, int fromAt, int k) const {
+    if (k <= 0) return;
+    const auto n = static_cast<std::size_t>(k);
+    std::memmove(&to->pfx[toAt], &from->pfx[fromAt], n * sizeof(to->pfx[0]));
+    std::memmove(&to->sub[toAt], &from->sub[fromAt], n * sizeof(to->sub[0]));
+    std::memmove(&to->child[toAt], &from->child[fromAt], n * sizeof(to->child[0]));
+    if (m_keyWidth) std::memmove(keySlot(to, toAt), keySlot(from, fromAt), n * m_keyWidth);
 }
 
 // ---------------------------------------------------------------- reading
@@ -183,22 +242,65 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
         m_pathValid = false;
         return 0;
     }
+    // The search key padded as the stored keys are; `goRight` tells whether the
+    // bound lies after a key.
+    const std::size_t w = m_keyWidth - 1;
+    std::byte q[256];
+    std::memset(q, 0, w);
+    if (!key.empty()) std::memcpy(q, key.data(), std::min(key.size(), w));
+    const int atTie = upper ? 1 : 0;  // equal keys: upper goes past them
+    auto goRight = [&](const std::byte* k, std::size_t klen) {
+        int c = cmpPadded(q, k, w);
+        if (c == 0) c = key.size() < klen ? -1 : (key.size() > klen ? 1 : 0);
+        return c + atTie > 0;
+    };
+    static constexpr std::byte kZeros[256] = {};
+    const std::uint64_t qp = prefixWord(q, w);
+
     void* node = m_root;
     std::int64_t start = 0;
     for (int l = 0; l < m_height; ++l) {
         Inner* n = static_cast<Inner*>(node);
         // Last child whose first key is <= key (upper) or < key (lower); child 0 if none.
-        int lo = 1, hi = static_cast<int>(n->count);
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            const std::string_view k = innerKey(n, mid);
-            if (upper ? !(key < k) : (k < key)) lo = mid + 1;
-            else hi = mid;
+        // Branch-free: the outcome of each step is a coin toss the predictor cannot learn.
+        // The prefix words settle nearly every step; equal prefixes compare in full.
+        int base = 0, len = static_cast<int>(n->count);
+        while (len > 1) {
+            const int half = len / 2;
+            const int m = base + half;
+            const std::uint64_t p = n->pfx[m];
+            bool right = upper ? p <= qp : p < qp;
+            if (__builtin_expect(p == qp, 0)) {
+                const std::byte* k = keySlot(n, m);
+                right = goRight(k + 1, std::to_integer<std::size_t>(k[0]));
+            }
+            base = right ? m : base;
+            len -= half;
         }
-        const int j = lo - 1;
-        for (int i = 0; i < j; ++i) start += n->sub[i];
+        const int j = base;
+        // Rows before child j, four sums at a time.
+        std::int64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+        int i = 0;
+        for (; i + 4 <= j; i += 4) {
+            b0 += n->sub[i];
+            b1 += n->sub[i + 1];
+            b2 += n->sub[i + 2];
+            b3 += n->sub[i + 3];
+        }
+        for (; i < j; ++i) b0 += n->sub[i];
+        start += b0 + b1 + b2 + b3;
         m_path[l] = {n, j};
         node = n->child[j];
+#ifndef TAVO_NO_PREFETCH
+        // The next node's search touches lines all over it: ask for them all at once.
+        // Nodes above the last two levels are few and stay cached.
+        if (l < m_height - 2) continue;
+        const char* c = static_cast<const char*>(node);
+        const std::size_t bytes = l == m_height - 1
+                                      ? sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize
+                                      : sizeof(Inner) + kFanout * m_keyWidth;
+        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
+#endif
     }
     Leaf* leaf = static_cast<Leaf*>(node);
     m_pathLeaf = leaf;
@@ -206,11 +308,35 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     m_pathValid = true;
     const std::byte* r = recs(leaf);
     std::uint32_t lo = 0, hi = leaf->count;
-    while (lo < hi) {
-        const std::uint32_t mid = (lo + hi) / 2;
-        const std::string_view k = keyOf(r + mid * m_recSize);
-        if (upper ? !(key < k) : (k < key)) lo = mid + 1;
-        else hi = mid;
+    if (m_fastKey) {
+        // Branch-free as above: `lo` ends on the first record the bound stops at.
+        const bool wide = w >= 8;  // the prefix word lies inside the key field
+        std::uint32_t len = hi;
+        while (len > 0) {
+            const std::uint32_t half = len / 2;
+            const std::byte* rec = r + (lo + half) * m_recSize;
+            const bool null = (rec[m_keyNullByte] & m_keyNullMask) == std::byte{0};
+            const std::byte* k = null ? kZeros : rec + m_keyOffset + 1;
+            std::uint64_t p = 0;
+            if (wide) {
+                std::memcpy(&p, k, 8);
+                p = __builtin_bswap64(p);
+            }
+            bool right = upper ? p <= qp : p < qp;
+            if (!wide || __builtin_expect(p == qp, 0)) {
+                const std::size_t klen = null ? 0 : std::to_integer<std::size_t>(rec[m_keyOffset]);
+                right = goRight(k, klen);
+            }
+            lo = right ? lo + half + 1 : lo;
+            len = right ? len - half - 1 : half;
+        }
+    } else {
+        while (lo < hi) {
+            const std::uint32_t mid = (lo + hi) / 2;
+            const std::string_view k = keyOf(r + mid * m_recSize);
+            if (upper ? !keyLess(key, k) : keyLess(k, key)) lo = mid + 1;
+            else hi = mid;
+        }
     }
     return start + lo;
 }
@@ -319,11 +445,7 @@ void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {
     const bool childIsLeaf = level == m_height - 1;
     const std::string_view key = firstKey(child, childIsLeaf);
     auto place = [&](Inner* n, int k) {
-        const int c = static_cast<int>(n->count);
-        std::memmove(&n->sub[k + 1], &n->sub[k], static_cast<std::size_t>(c - k) * sizeof(n->sub[0]));
-        std::memmove(&n->child[k + 1], &n->child[k], static_cast<std::size_t>(c - k) * sizeof(n->child[0]));
-        if (m_keyWidth)
-            std::memmove(keySlot(n, k + 1), keySlot(n, k), static_cast<std::size_t>(c - k) * m_keyWidth);
+        moveSlots(n, k + 1, n, k, static_cast<int>(n->count) - k);
         n->sub[k] = count;
         n->child[k] = child;
         setKey(n, k, key);
@@ -342,9 +464,7 @@ void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {
     const int s = rightEdge ? kFanout : kFanout / 2;
     Inner* q = newInner();
     const int moved = kFanout - s;
-    std::memcpy(&q->sub[0], &p->sub[s], static_cast<std::size_t>(moved) * sizeof(p->sub[0]));
-    std::memcpy(&q->child[0], &p->child[s], static_cast<std::size_t>(moved) * sizeof(p->child[0]));
-    if (m_keyWidth) std::memcpy(keySlot(q, 0), keySlot(p, s), static_cast<std::size_t>(moved) * m_keyWidth);
+    moveSlots(q, 0, p, s, moved);
     q->count = static_cast<std::uint32_t>(moved);
     p->count = static_cast<std::uint32_t>(s);
     if (at < s || (at == s && s < kFanout)) place(p, at);
@@ -444,12 +564,7 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
             if (lb->next) lb->next->prev = la;
             else m_last = la;
             freeLeaf(lb);
-            const int c = static_cast<int>(p->count);
-            std::memmove(&p->sub[b], &p->sub[b + 1], static_cast<std::size_t>(c - b - 1) * sizeof(p->sub[0]));
-            std::memmove(&p->child[b], &p->child[b + 1],
-                         static_cast<std::size_t>(c - b - 1) * sizeof(p->child[0]));
-            if (m_keyWidth)
-                std::memmove(keySlot(p, b), keySlot(p, b + 1), static_cast<std::size_t>(c - b - 1) * m_keyWidth);
+            moveSlots(p, b, p, b + 1, static_cast<int>(p->count) - b - 1);
             --p->count;
             p->sub[a] = total;
             setKey(p, a, firstKey(la, true));
@@ -478,9 +593,7 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
     Inner* na = static_cast<Inner*>(p->child[a]);
     Inner* nb = static_cast<Inner*>(p->child[b]);
     auto moveEntries = [&](Inner* to, int toAt, Inner* from, int fromAt, int k) {
-        std::memmove(&to->sub[toAt], &from->sub[fromAt], static_cast<std::size_t>(k) * sizeof(to->sub[0]));
-        std::memmove(&to->child[toAt], &from->child[fromAt], static_cast<std::size_t>(k) * sizeof(to->child[0]));
-        if (m_keyWidth) std::memmove(keySlot(to, toAt), keySlot(from, fromAt), static_cast<std::size_t>(k) * m_keyWidth);
+        moveSlots(to, toAt, from, fromAt, k);
     };
     const int ca = static_cast<int>(na->count), cb = static_cast<int>(nb->count);
     if (ca + cb <= kFanout) {

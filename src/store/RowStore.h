@@ -63,8 +63,9 @@ public:
     std::size_t bytesUsed() const { return m_bytes; }
     // Depth of the tree (0: empty or a single leaf), for tests.
     int height() const { return m_height; }
-    // Records a leaf holds.
+    // Records a leaf holds, children an inner node holds (for tests).
     int leafCapacity() const { return m_leafCap; }
+    static int fanout();
 
 private:
     struct Leaf;
@@ -99,6 +100,8 @@ private:
     void setKey(Inner* n, int i, std::string_view key) const;
     std::string_view firstKey(void* node, bool leaf) const;
     static std::int64_t innerCount(const Inner* n);
+    // Moves `k` children with their counts and keys (ranges may overlap).
+    void moveSlots(Inner* to, int toAt, Inner* from, int fromAt, int k) const;
     // Sets the separators above level `level` of m_path from that child's first key,
     // as far up as the child is a first child.
     void refreshKeysUp(int level);

@@ -21,7 +21,7 @@ std::string Field::asString() const {
     return std::string(r.text(m_index));
 }
 
-std::int32_t Field::asInteger() const {
+std::int32_t Field::asIntegerSlow() const {
     const RowRef r = m_table->current();
     if (r.isNull(m_index)) return 0;
     if (def().kind == FieldKind::Integer) return r.integer(m_index);
@@ -66,7 +66,7 @@ void Field::setString(std::string_view v) {
     m_table->afterFieldWrite();
 }
 
-void Field::setInteger(std::int32_t v) {
+void Field::setIntegerSlow(std::int32_t v) {
     m_table->beforeFieldWrite();
     if (def().kind == FieldKind::Integer)
         m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, v);
@@ -83,6 +83,42 @@ void Field::clear() {
 
 // ---------------------------------------------------------------- Table
 
+namespace {
+// A name's first eight characters, ASCII letters lower-cased, packed into a word.
+std::uint64_t nameSignature(std::string_view name) {
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::uint64_t x = 0;
+    if (n >= 8) {
+        std::memcpy(&x, p, 8);
+    } else if (n >= 4) {
+        std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+    } else if (n > 0) {
+        x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
+    }
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    if (x & kHigh) {  // bytes beyond ASCII: one at a time
+        std::uint64_t sig = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 8); ++i) {
+            char c = p[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            sig |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
+        }
+        return sig;
+    }
+    // Bytes in 'A'..'Z' get 0x20 added, all eight at once.
+    const std::uint64_t atLeastA = x + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' (0x41) up
+    const std::uint64_t aboveZ = x + 0x2525252525252525ULL;    // high bit set from '[' (0x5b) up
+    const std::uint64_t upper = atLeastA & ~aboveZ & kHigh;
+    return x | (upper >> 2);
+}
+}  // namespace
+
 Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder order,
              std::string_view keyField)
     : m_name(std::move(componentName)),
@@ -95,6 +131,41 @@ Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder
         throw std::invalid_argument("an ordered table needs a text key field");
     m_fieldOrder.resize(static_cast<std::size_t>(m_schema.count()));
     std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
+    for (int i = 0; i < m_schema.count(); ++i) {
+        m_nameSig.push_back(nameSignature(m_schema.field(i).name));
+        m_firstWithName.push_back(m_schema.indexOf(m_schema.field(i).name));
+    }
+    // Probe where each integer field keeps its value and its null flag.
+    std::vector<std::byte> probe(m_schema.recordSize());
+    m_intSlots.resize(static_cast<std::size_t>(m_schema.count()));
+    for (int i = 0; i < m_schema.count(); ++i) {
+        if (m_schema.field(i).kind != FieldKind::Integer) continue;
+        const std::int32_t mark = 0x5a3c1e77;
+        m_schema.clear(probe.data());
+        m_schema.setInteger(probe.data(), i, mark);
+        IntSlot slot;
+        int nonZero = 0;
+        for (std::size_t b = 0; b + 4 <= probe.size(); ++b) {
+            std::int32_t v;
+            std::memcpy(&v, probe.data() + b, 4);
+            if (v == mark) slot.offset = static_cast<std::int32_t>(b);
+        }
+        for (std::size_t b = 0; b < probe.size(); ++b) {
+            if (probe[b] == std::byte{0}) continue;
+            const auto off = static_cast<std::size_t>(slot.offset);
+            if (slot.offset >= 0 && b >= off && b < off + 4) continue;
+            slot.nullByte = static_cast<std::uint32_t>(b);
+            slot.nullMask = probe[b];
+            ++nonZero;
+        }
+        // Exactly one flag bit besides the value, and the schema agrees on a read back.
+        const auto mask = std::to_integer<unsigned>(slot.nullMask);
+        if (slot.offset >= 0 && nonZero == 1 && (mask & (mask - 1)) == 0 &&
+            m_schema.integer(probe.data(), i) == mark) {
+            m_schema.setNull(probe.data(), i);
+            if ((probe[slot.nullByte] & slot.nullMask) == std::byte{0}) m_intSlots[static_cast<std::size_t>(i)] = slot;
+        }
+    }
     m_buffer.assign(m_schema.recordSize(), std::byte{0});
     m_nullRecord.assign(m_schema.recordSize(), std::byte{0});
 }
@@ -146,9 +217,21 @@ void Table::Close() {
 // ---- fields
 
 Field Table::FieldByName(std::string_view name) {
-    const int i = m_schema.indexOf(name);
-    if (i < 0) fail(msg::fieldNotFound(std::string(name)));
-    return Field(*this, i);
+    const std::uint64_t sig = nameSignature(name);
+    const int count = static_cast<int>(m_nameSig.size());
+    // Callers mostly ask for fields in order: start after the last one found.
+    for (int k = 0, i = m_lastLookup + 1; k < count; ++k, ++i) {
+        if (i >= count) i = 0;
+        if (m_nameSig[static_cast<std::size_t>(i)] != sig) continue;
+        const std::string& n = m_schema.field(i).name;
+        // Names of up to eight characters are settled by the signature.
+        if (n.size() != name.size()) continue;
+        if (n.size() > 8 && m_schema.indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)]) continue;
+        // Two fields may share a name; the first one counts.
+        m_lastLookup = m_firstWithName[static_cast<std::size_t>(i)];
+        return Field(*this, m_lastLookup);
+    }
+    fail(msg::fieldNotFound(std::string(name)));
 }
 
 void Table::moveField(int from, int to) {

@@ -253,12 +253,13 @@ TEST(RowStore, UnkeyedStoreInsertsAndErasesAtPositions) {
 }
 
 // Appends onto a tree whose right edge is full open nodes with a single child; erasing
-// those rows again must remove such nodes whole. Sizes are full trees of 7-row leaves.
+// those rows again must remove such nodes whole. Sizes are full trees of one, two and
+// three levels.
 TEST(RowStore, AppendOntoFullRightEdgeAndEraseBack) {
     const Schema s = wideSchema();
-    ASSERT_EQ(RowStore(s, 0).leafCapacity(), 7);
+    const int leaf = RowStore(s, 0).leafCapacity();
     std::mt19937 rng(5);
-    for (int n : {7, 448, 28672}) {
+    for (int n : {leaf, leaf * RowStore::fanout(), leaf * RowStore::fanout() * RowStore::fanout()}) {
         SCOPED_TRACE(n);
         Checked c(s, 0);
         std::vector<std::string> keys;
