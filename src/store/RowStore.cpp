@@ -212,6 +212,11 @@ void RowStore::descend(std::int64_t pos, bool forInsert) const {
         start = pos - rest;
         m_path[l] = {n, j};
         node = n->child[j];
+        if (l + 1 < m_height) {
+            // The next node's counts are read in a row: ask for all their lines at once.
+            const auto* c = reinterpret_cast<const char*>(static_cast<Inner*>(node)->sub);
+            for (std::size_t off = 0; off < sizeof(Inner::sub); off += 64) __builtin_prefetch(c + off);
+        }
     }
     m_pathLeaf = static_cast<Leaf*>(node);
     m_pathStart = start;

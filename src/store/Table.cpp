@@ -476,7 +476,7 @@ void Table::Last() {
     m_bof = m_rows.size() == 0;
 }
 
-void Table::Next() {
+void Table::nextSlow() {
     requireActive();
     endPending();
     const std::int64_t n = m_rows.size();
@@ -628,11 +628,15 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
     if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    if (m_order != TableOrder::Unordered && n > 1) {
+    // Records saved from a table come in order already; sort only when they do not.
+    bool sorted = true;
+    for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
+        sorted = !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
+    if (!sorted) {
         std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
         std::iota(idx.begin(), idx.end(), 0);
         std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
-            return keyOf(packed.data() + a * rs) < keyOf(packed.data() + b * rs);
+            return m_rows.keyOf(packed.data() + a * rs) < m_rows.keyOf(packed.data() + b * rs);
         });
         std::vector<std::byte> sorted(static_cast<std::size_t>(n) * rs);
         for (std::size_t i = 0; i < idx.size(); ++i)

@@ -116,7 +116,16 @@ public:
     // --- moving
     void First();
     void Last();
-    void Next();
+    void Next() {
+        // A walk's step: browsing, not at the end, nobody to tell.
+        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows.size() &&
+            nobodyListens()) {
+            ++m_current;
+            m_eof = m_bof = false;
+            return;
+        }
+        nextSlow();
+    }
     void Prior();
     // Moves by n rows, stopping at either end; returns the rows actually moved.
     std::int64_t MoveBy(std::int64_t n);
@@ -181,6 +190,7 @@ private:
         if (isPending()) return m_buffer.data();
         return m_nullRecord.data();
     }
+    void nextSlow();
     bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
     [[noreturn]] void fail(const std::string& text) const;
     void requireActive() const;
