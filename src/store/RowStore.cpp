@@ -1,63 +1,740 @@
 #include "RowStore.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace store {
 
-RowStore::RowStore(const Schema& schema, int keyField)
-    : m_schema(schema), m_keyField(keyField), m_recSize(schema.recordSize()) {}
-
-std::int64_t RowStore::size() const { return static_cast<std::int64_t>(m_data.size() / m_recSize); }
-
-const std::byte* RowStore::at(std::int64_t pos) const {
-    return m_data.data() + static_cast<std::size_t>(pos) * m_recSize;
+namespace {
+// Bytewise key order, a prefix first; inline since searches do little else.
+inline bool keyLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
 }
 
-std::byte* RowStore::mutableAt(std::int64_t pos) {
-    return m_data.data() + static_cast<std::size_t>(pos) * m_recSize;
+// Compares two keys of `w` bytes each, zero-padded past their length, a word at a time.
+// Zero padding sorts a key before any longer key it begins, so ties are broken by length.
+inline int cmpPadded(const std::byte* a, const std::byte* b, std::size_t w) {
+    std::size_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+    if (i + 4 <= w) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a + i, 4);
+        std::memcpy(&y, b + i, 4);
+        if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+        i += 4;
+    }
+    for (; i < w; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+// The first eight bytes of a padded key of `w` bytes (zeros past `w`), as a number
+// that orders like the bytes.
+inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
+    std::uint64_t x = 0;
+    if (w >= 8) std::memcpy(&x, k, 8);
+    else
+        for (std::size_t i = 0; i < w; ++i) x |= static_cast<std::uint64_t>(std::to_integer<unsigned>(k[i])) << (8 * i);
+    return __builtin_bswap64(x);
+}
+
+// Leaf size: large enough that node overhead stays small per row, small enough
+// that shifting records inside a leaf on insert stays cheap.
+#ifndef TAVO_LEAF_BYTES
+#define TAVO_LEAF_BYTES 2048
+#endif
+constexpr std::size_t kLeafBytes = TAVO_LEAF_BYTES;
+constexpr int kFanout = 64;  // children per inner node
+constexpr int kMinInner = kFanout / 4;
+}  // namespace
+
+struct RowStore::Leaf {
+    Leaf* prev;
+    Leaf* next;
+    std::uint32_t count;
+};
+
+// Followed by kFanout key slots of m_keyWidth bytes: a length byte, then the key's bytes.
+struct RowStore::Inner {
+    std::uint64_t pfx[kFanout];  // each key's first eight padded bytes as a big-endian word
+    std::int64_t sub[kFanout];   // rows under each child
+    void* child[kFanout];
+    std::uint32_t count;
+};
+
+RowStore::RowStore(const Schema& schema, int keyField)
+    : m_schema(schema), m_keyField(keyField), m_recSize(schema.recordSize()) {
+    const std::size_t leafBytes = std::max(kLeafBytes, sizeof(Leaf) + 4 * m_recSize);
+    m_leafCap = static_cast<int>((leafBytes - sizeof(Leaf)) / m_recSize);
+    if (m_keyField >= 0) {
+        m_keyWidth = 1 + static_cast<std::size_t>(m_schema.field(m_keyField).size);
+        // Find where the schema keeps the key and its null flag, so that key reads
+        // in searches need no call; fall back to the schema if the probe disagrees.
+        std::vector<std::byte> probe(m_recSize);
+        m_schema.clear(probe.data());
+        m_schema.setText(probe.data(), m_keyField, "k");
+        const std::string_view t = m_schema.text(probe.data(), m_keyField);
+        const auto textAt = static_cast<std::size_t>(reinterpret_cast<const std::byte*>(t.data()) -
+                                                     probe.data());
+        if (t == "k" && textAt >= 1 && probe[textAt - 1] == std::byte{1}) {
+            m_keyOffset = textAt - 1;
+            for (std::size_t b = 0; b < m_keyOffset; ++b) {
+                if (probe[b] != std::byte{0}) {
+                    m_keyNullByte = b;
+                    m_keyNullMask = probe[b];
+                    m_fastKey = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+RowStore::~RowStore() { clear(); }
+
+int RowStore::fanout() { return kFanout; }
+
+// ---------------------------------------------------------------- nodes
+
+RowStore::Leaf* RowStore::newLeaf() {
+    const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize;
+    Leaf* l = static_cast<Leaf*>(::operator new(bytes));
+    l->prev = l->next = nullptr;
+    l->count = 0;
+    m_bytes += bytes;
+    return l;
+}
+
+RowStore::Inner* RowStore::newInner() {
+    const std::size_t bytes = sizeof(Inner) + kFanout * m_keyWidth;
+    Inner* n = static_cast<Inner*>(::operator new(bytes));
+    n->count = 0;
+    std::memset(n->sub, 0, sizeof n->sub);
+    m_bytes += bytes;
+    return n;
+}
+
+void RowStore::freeLeaf(Leaf* l) {
+    m_bytes -= sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize;
+    ::operator delete(l);
+}
+
+void RowStore::freeInner(Inner* n) {
+    m_bytes -= sizeof(Inner) + kFanout * m_keyWidth;
+    ::operator delete(n);
+}
+
+void RowStore::freeSubtree(void* node, int height) {
+    if (height == 0) {
+        freeLeaf(static_cast<Leaf*>(node));
+        return;
+    }
+    Inner* n = static_cast<Inner*>(node);
+    for (std::uint32_t i = 0; i < n->count; ++i) freeSubtree(n->child[i], height - 1);
+    freeInner(n);
+}
+
+std::byte* RowStore::recs(Leaf* l) const { return reinterpret_cast<std::byte*>(l) + sizeof(Leaf); }
+
+std::byte* RowStore::keySlot(Inner* n, int i) const {
+    return reinterpret_cast<std::byte*>(n) + sizeof(Inner) + static_cast<std::size_t>(i) * m_keyWidth;
+}
+
+std::string_view RowStore::innerKey(Inner* n, int i) const {
+    if (m_keyWidth == 0) return {};
+    const std::byte* s = keySlot(n, i);
+    return {reinterpret_cast<const char*>(s + 1), std::to_integer<std::size_t>(s[0])};
+}
+
+void RowStore::setKey(Inner* n, int i, std::string_view key) const {
+    if (m_keyWidth == 0) return;
+    std::byte* s = keySlot(n, i);
+    const std::size_t len = std::min(key.size(), m_keyWidth - 1);
+    s[0] = static_cast<std::byte>(len);
+    if (len > 0) std::memcpy(s + 1, key.data(), len);
+    std::memset(s + 1 + len, 0, m_keyWidth - 1 - len);  // searches compare padded keys
+    n->pfx[i] = prefixWord(s + 1, m_keyWidth - 1);
+}
+
+std::string_view RowStore::firstKey(void* node, bool leaf) const {
+    if (m_keyWidth == 0) return {};
+    if (leaf) return keyOf(recs(static_cast<Leaf*>(node)));
+    return innerKey(static_cast<Inner*>(node), 0);
+}
+
+std::int64_t RowStore::innerCount(const Inner* n) {
+    std::int64_t s = 0;
+    for (std::uint32_t i = 0; i < n->count; ++i) s += n->sub[i];
+    return s;
+}
+
+void RowStore::moveSlots(Inner* to, int toAt, Inner* from, int fromAt, int k) const {
+    if (k <= 0) return;
+    const auto n = static_cast<std::size_t>(k);
+    std::memmove(&to->pfx[toAt], &from->pfx[fromAt], n * sizeof(to->pfx[0]));
+    std::memmove(&to->sub[toAt], &from->sub[fromAt], n * sizeof(to->sub[0]));
+    std::memmove(&to->child[toAt], &from->child[fromAt], n * sizeof(to->child[0]));
+    if (m_keyWidth) std::memmove(keySlot(to, toAt), keySlot(from, fromAt), n * m_keyWidth);
+}
+
+// ---------------------------------------------------------------- reading
+
+void RowStore::setCache(Leaf* leaf, std::int64_t start) const {
+    m_cacheLeaf = leaf;
+    m_cacheStart = start;
+    m_cacheCount = leaf->count;
+    m_cacheData = recs(leaf);
+}
+
+void RowStore::descend(std::int64_t pos, bool forInsert) const {
+    void* node = m_root;
+    std::int64_t start = 0;
+    for (int l = 0; l < m_height; ++l) {
+        Inner* n = static_cast<Inner*>(node);
+        const int last = static_cast<int>(n->count) - 1;
+        int j = 0;
+        std::int64_t rest = pos - start;
+        if (forInsert) {
+            while (j < last && rest > n->sub[j]) rest -= n->sub[j++];
+        } else {
+            while (j < last && rest >= n->sub[j]) rest -= n->sub[j++];
+        }
+        start = pos - rest;
+        m_path[l] = {n, j};
+        node = n->child[j];
+        if (l + 1 < m_height) {
+            // The next node's counts are read in a row: ask for all their lines at once.
+            const auto* c = reinterpret_cast<const char*>(static_cast<Inner*>(node)->sub);
+            for (std::size_t off = 0; off < sizeof(Inner::sub); off += 64) __builtin_prefetch(c + off);
+        }
+    }
+    m_pathLeaf = static_cast<Leaf*>(node);
+    m_pathStart = start;
+    m_pathValid = true;
+}
+
+const std::byte* RowStore::atSlow(std::int64_t pos) const {
+    if (m_cacheCount > 0) {
+        // Neighbouring leaves: a walk goes on without a descent.
+        const std::int64_t end = m_cacheStart + static_cast<std::int64_t>(m_cacheCount);
+        if (pos == end && m_cacheLeaf->next) {
+            setCache(m_cacheLeaf->next, end);
+            return m_cacheData;
+        }
+        if (pos == m_cacheStart - 1 && m_cacheLeaf->prev) {
+            Leaf* p = m_cacheLeaf->prev;
+            setCache(p, m_cacheStart - p->count);
+            return m_cacheData + (m_cacheCount - 1) * m_recSize;
+        }
+    }
+    descend(pos, false);
+    setCache(m_pathLeaf, m_pathStart);
+    return m_cacheData + static_cast<std::size_t>(pos - m_pathStart) * m_recSize;
+}
+
+std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
+    if (!m_root) {
+        m_pathValid = false;
+        return 0;
+    }
+    // The search key padded as the stored keys are; `goRight` tells whether the
+    // bound lies after a key.
+    const std::size_t w = m_keyWidth - 1;
+    std::byte q[256];
+    std::memset(q, 0, w);
+    if (!key.empty()) std::memcpy(q, key.data(), std::min(key.size(), w));
+    const int atTie = upper ? 1 : 0;  // equal keys: upper goes past them
+    auto goRight = [&](const std::byte* k, std::size_t klen) {
+        int c = cmpPadded(q, k, w);
+        if (c == 0) c = key.size() < klen ? -1 : (key.size() > klen ? 1 : 0);
+        return c + atTie > 0;
+    };
+    static constexpr std::byte kZeros[256] = {};
+    const std::uint64_t qp = prefixWord(q, w);
+
+    void* node = m_root;
+    std::int64_t start = 0;
+    for (int l = 0; l < m_height; ++l) {
+        Inner* n = static_cast<Inner*>(node);
+        // Last child whose first key is <= key (upper) or < key (lower); child 0 if none.
+        // Branch-free: the outcome of each step is a coin toss the predictor cannot learn.
+        // The prefix words settle nearly every step; equal prefixes compare in full.
+        int base = 0, len = static_cast<int>(n->count);
+        while (len > 1) {
+            const int half = len / 2;
+            const int m = base + half;
+            const std::uint64_t p = n->pfx[m];
+            bool right = upper ? p <= qp : p < qp;
+            if (__builtin_expect(p == qp, 0)) {
+                const std::byte* k = keySlot(n, m);
+                right = goRight(k + 1, std::to_integer<std::size_t>(k[0]));
+            }
+            base = right ? m : base;
+            len -= half;
+        }
+        const int j = base;
+        // Rows before child j, four sums at a time.
+        std::int64_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+        int i = 0;
+        for (; i + 4 <= j; i += 4) {
+            b0 += n->sub[i];
+            b1 += n->sub[i + 1];
+            b2 += n->sub[i + 2];
+            b3 += n->sub[i + 3];
+        }
+        for (; i < j; ++i) b0 += n->sub[i];
+        start += b0 + b1 + b2 + b3;
+        m_path[l] = {n, j};
+        node = n->child[j];
+#ifndef TAVO_NO_PREFETCH
+        // The next node's search touches lines all over it: ask for them all at once.
+        // Nodes above the last two levels are few and stay cached.
+        if (l < m_height - 2) continue;
+        const char* c = static_cast<const char*>(node);
+        const std::size_t bytes = l == m_height - 1
+                                      ? sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize
+                                      : sizeof(Inner) + kFanout * m_keyWidth;
+        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
+#endif
+    }
+    Leaf* leaf = static_cast<Leaf*>(node);
+    m_pathLeaf = leaf;
+    m_pathStart = start;
+    m_pathValid = true;
+    const std::byte* r = recs(leaf);
+    std::uint32_t lo = 0, hi = leaf->count;
+    if (m_fastKey) {
+        // Branch-free as above: `lo` ends on the first record the bound stops at.
+        const bool wide = w >= 8;  // the prefix word lies inside the key field
+        std::uint32_t len = hi;
+        while (len > 0) {
+            const std::uint32_t half = len / 2;
+            const std::byte* rec = r + (lo + half) * m_recSize;
+            const bool null = (rec[m_keyNullByte] & m_keyNullMask) == std::byte{0};
+            const std::byte* k = null ? kZeros : rec + m_keyOffset + 1;
+            std::uint64_t p = 0;
+            if (wide) {
+                std::memcpy(&p, k, 8);
+                p = __builtin_bswap64(p);
+            }
+            bool right = upper ? p <= qp : p < qp;
+            if (!wide || __builtin_expect(p == qp, 0)) {
+                const std::size_t klen = null ? 0 : std::to_integer<std::size_t>(rec[m_keyOffset]);
+                right = goRight(k, klen);
+            }
+            lo = right ? lo + half + 1 : lo;
+            len = right ? len - half - 1 : half;
+        }
+    } else {
+        while (lo < hi) {
+            const std::uint32_t mid = (lo + hi) / 2;
+            const std::string_view k = keyOf(r + mid * m_recSize);
+            if (upper ? !keyLess(key, k) : keyLess(k, key)) lo = mid + 1;
+            else hi = mid;
+        }
+    }
+    return start + lo;
+}
+
+std::int64_t RowStore::lowerBound(std::string_view key) const { return descendKey(key, false); }
+
+std::int64_t RowStore::upperBound(std::string_view key) const { return descendKey(key, true); }
+
+std::int64_t RowStore::upperBound(std::string_view key, bool& found) const {
+    const std::int64_t pos = descendKey(key, true);
+    // Separators are exact first keys, so a record equal to `key` sits just before
+    // the bound in the same leaf, or nowhere.
+    const std::int64_t idx = pos - m_pathStart;
+    found = m_root && idx > 0 && keyOf(recs(m_pathLeaf) + (idx - 1) * m_recSize) == key;
+    return pos;
+}
+
+// ---------------------------------------------------------------- changing
+
+void RowStore::refreshKeysUp(int level) {
+    if (m_keyWidth == 0) return;
+    for (int l = level; l >= 0; --l) {
+        Inner* n = m_path[l].node;
+        const int i = m_path[l].idx;
+        setKey(n, i, firstKey(n->child[i], l == m_height - 1));
+        if (i != 0) break;
+    }
 }
 
 void RowStore::insert(std::int64_t pos, const std::byte* rec) {
-    m_data.insert(m_data.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(pos) * m_recSize),
-                  rec, rec + m_recSize);
+    if (!m_root) {
+        Leaf* l = newLeaf();
+        m_root = m_first = m_last = l;
+        m_height = 0;
+        m_pathValid = false;
+    }
+    if (!(m_pathValid && pos >= m_pathStart &&
+          pos <= m_pathStart + static_cast<std::int64_t>(m_pathLeaf->count)))
+        descend(pos, true);
+    m_cacheCount = 0;
+    Leaf* leaf = m_pathLeaf;
+    const auto idx = static_cast<std::uint32_t>(pos - m_pathStart);
+    ++m_size;
+    if (static_cast<int>(leaf->count) < m_leafCap) {
+        std::byte* r = recs(leaf);
+        std::memmove(r + (idx + 1) * m_recSize, r + idx * m_recSize, (leaf->count - idx) * m_recSize);
+        std::memcpy(r + idx * m_recSize, rec, m_recSize);
+        ++leaf->count;
+        for (int l = 0; l < m_height; ++l) ++m_path[l].node->sub[m_path[l].idx];
+        if (idx == 0) refreshKeysUp(m_height - 1);
+        setCache(leaf, m_pathStart);  // the path stays valid: same leaf, same start
+        return;
+    }
+
+    // Full leaf: split it. An append at the very end (or a prepend at the very
+    // start) leaves the old leaf full, so rows stored in order pack leaves fully.
+    const auto cap = static_cast<std::uint32_t>(m_leafCap);
+    std::uint32_t s = cap / 2;
+    if (leaf == m_last && idx == cap) s = cap;
+    else if (leaf == m_first && idx == 0) s = 0;
+    Leaf* right = newLeaf();
+    std::memcpy(recs(right), recs(leaf) + s * m_recSize, (cap - s) * m_recSize);
+    right->count = cap - s;
+    leaf->count = s;
+    right->next = leaf->next;
+    right->prev = leaf;
+    if (leaf->next) leaf->next->prev = right;
+    else m_last = right;
+    leaf->next = right;
+    Leaf* into = leaf;
+    std::uint32_t at = idx;
+    if (!(idx < s || (idx == s && s < cap))) {
+        into = right;
+        at = idx - s;
+    }
+    std::byte* r = recs(into);
+    std::memmove(r + (at + 1) * m_recSize, r + at * m_recSize, (into->count - at) * m_recSize);
+    std::memcpy(r + at * m_recSize, rec, m_recSize);
+    ++into->count;
+
+    if (m_height == 0) {
+        Inner* root = newInner();
+        root->count = 2;
+        root->child[0] = leaf;
+        root->child[1] = right;
+        root->sub[0] = leaf->count;
+        root->sub[1] = right->count;
+        setKey(root, 0, firstKey(leaf, true));
+        setKey(root, 1, firstKey(right, true));
+        m_root = root;
+        m_height = 1;
+    } else {
+        const int pl = m_height - 1;
+        Inner* p = m_path[pl].node;
+        const int i = m_path[pl].idx;
+        p->sub[i] = leaf->count;
+        setKey(p, i, firstKey(leaf, true));
+        if (i == 0) refreshKeysUp(pl);
+        insertChild(pl, i + 1, right, right->count);
+    }
+    m_pathValid = false;
+}
+
+void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {
+    Inner* p = m_path[level].node;
+    const bool childIsLeaf = level == m_height - 1;
+    const std::string_view key = firstKey(child, childIsLeaf);
+    auto place = [&](Inner* n, int k) {
+        moveSlots(n, k + 1, n, k, static_cast<int>(n->count) - k);
+        n->sub[k] = count;
+        n->child[k] = child;
+        setKey(n, k, key);
+        ++n->count;
+    };
+    if (p->count < kFanout) {
+        place(p, at);
+        for (int l = 0; l < level; ++l) ++m_path[l].node->sub[m_path[l].idx];
+        return;
+    }
+    // Full inner node: split. On the right edge of the tree a new last child opens a
+    // new node of its own, so that inner nodes fill when rows arrive in order.
+    bool rightEdge = at == kFanout;
+    for (int l = 0; rightEdge && l < level; ++l)
+        rightEdge = m_path[l].idx == static_cast<int>(m_path[l].node->count) - 1;
+    const int s = rightEdge ? kFanout : kFanout / 2;
+    Inner* q = newInner();
+    const int moved = kFanout - s;
+    moveSlots(q, 0, p, s, moved);
+    q->count = static_cast<std::uint32_t>(moved);
+    p->count = static_cast<std::uint32_t>(s);
+    if (at < s || (at == s && s < kFanout)) place(p, at);
+    else place(q, at - s);
+
+    if (level == 0) {
+        Inner* root = newInner();
+        root->count = 2;
+        root->child[0] = p;
+        root->child[1] = q;
+        root->sub[0] = innerCount(p);
+        root->sub[1] = innerCount(q);
+        setKey(root, 0, innerKey(p, 0));
+        setKey(root, 1, innerKey(q, 0));
+        m_root = root;
+        ++m_height;
+        return;
+    }
+    Inner* g = m_path[level - 1].node;
+    const int gi = m_path[level - 1].idx;
+    g->sub[gi] = innerCount(p);
+    setKey(g, gi, innerKey(p, 0));
+    if (gi == 0) refreshKeysUp(level - 1);
+    insertChild(level - 1, gi + 1, q, innerCount(q));
 }
 
 void RowStore::erase(std::int64_t pos) {
-    auto b = m_data.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(pos) * m_recSize);
-    m_data.erase(b, b + static_cast<std::ptrdiff_t>(m_recSize));
+    if (!(m_pathValid && pos >= m_pathStart &&
+          pos < m_pathStart + static_cast<std::int64_t>(m_pathLeaf->count)))
+        descend(pos, false);
+    invalidate();
+    Leaf* leaf = m_pathLeaf;
+    const auto idx = static_cast<std::uint32_t>(pos - m_pathStart);
+    std::byte* r = recs(leaf);
+    std::memmove(r + idx * m_recSize, r + (idx + 1) * m_recSize, (leaf->count - idx - 1) * m_recSize);
+    --leaf->count;
+    --m_size;
+    for (int l = 0; l < m_height; ++l) --m_path[l].node->sub[m_path[l].idx];
+    if (m_size == 0) {
+        clear();
+        return;
+    }
+    // Bottom up: rebalance a node that fell under its minimum with a sibling, and
+    // carry a changed first key to the separators above it.
+    const auto minLeaf = static_cast<std::uint32_t>(m_leafCap / 3);
+    bool keyDirty = idx == 0;
+    bool under = leaf->count < minLeaf;
+    for (int l = m_height - 1; l >= 0 && (keyDirty || under); --l) {
+        Inner* p = m_path[l].node;
+        const int i = m_path[l].idx;
+        if (under) {
+            rebalance(p, i, l == m_height - 1);
+            keyDirty = i <= 1;  // the pair rebalanced may start at child 0
+        } else {
+            setKey(p, i, firstKey(p->child[i], l == m_height - 1));
+            keyDirty = i == 0;
+        }
+        under = l > 0 && p->count < static_cast<std::uint32_t>(kMinInner);
+    }
+    while (m_height > 0 && static_cast<Inner*>(m_root)->count == 1) {
+        Inner* old = static_cast<Inner*>(m_root);
+        m_root = old->child[0];
+        freeInner(old);
+        --m_height;
+    }
 }
 
-void RowStore::clear() { m_data.clear(); }
+void RowStore::rebalance(Inner* p, int i, bool leaves) {
+    const int a = i > 0 ? i - 1 : i;
+    const int b = a + 1;
+    if (b >= static_cast<int>(p->count)) {
+        // An only child: nothing to pair with. An empty one goes, leaving `p` empty
+        // for the level above to merge away.
+        void* c = p->child[a];
+        if (leaves && static_cast<Leaf*>(c)->count == 0) {
+            Leaf* l = static_cast<Leaf*>(c);
+            if (l->prev) l->prev->next = l->next;
+            else m_first = l->next;
+            if (l->next) l->next->prev = l->prev;
+            else m_last = l->prev;
+            freeLeaf(l);
+            p->count = 0;
+        } else if (!leaves && static_cast<Inner*>(c)->count == 0) {
+            freeInner(static_cast<Inner*>(c));
+            p->count = 0;
+        }
+        return;
+    }
+    if (leaves) {
+        Leaf* la = static_cast<Leaf*>(p->child[a]);
+        Leaf* lb = static_cast<Leaf*>(p->child[b]);
+        const std::uint32_t total = la->count + lb->count;
+        if (total <= static_cast<std::uint32_t>(m_leafCap)) {
+            std::memcpy(recs(la) + la->count * m_recSize, recs(lb), lb->count * m_recSize);
+            la->count = total;
+            la->next = lb->next;
+            if (lb->next) lb->next->prev = la;
+            else m_last = la;
+            freeLeaf(lb);
+            moveSlots(p, b, p, b + 1, static_cast<int>(p->count) - b - 1);
+            --p->count;
+            p->sub[a] = total;
+            setKey(p, a, firstKey(la, true));
+            return;
+        }
+        const std::uint32_t want = total / 2;  // rows left in `la`
+        if (la->count < want) {
+            const std::uint32_t k = want - la->count;
+            std::memcpy(recs(la) + la->count * m_recSize, recs(lb), k * m_recSize);
+            std::memmove(recs(lb), recs(lb) + k * m_recSize, (lb->count - k) * m_recSize);
+            la->count += k;
+            lb->count -= k;
+        } else {
+            const std::uint32_t k = la->count - want;
+            std::memmove(recs(lb) + k * m_recSize, recs(lb), lb->count * m_recSize);
+            std::memcpy(recs(lb), recs(la) + want * m_recSize, k * m_recSize);
+            la->count -= k;
+            lb->count += k;
+        }
+        p->sub[a] = la->count;
+        p->sub[b] = lb->count;
+        setKey(p, a, firstKey(la, true));
+        setKey(p, b, firstKey(lb, true));
+        return;
+    }
+    Inner* na = static_cast<Inner*>(p->child[a]);
+    Inner* nb = static_cast<Inner*>(p->child[b]);
+    auto moveEntries = [&](Inner* to, int toAt, Inner* from, int fromAt, int k) {
+        moveSlots(to, toAt, from, fromAt, k);
+    };
+    const int ca = static_cast<int>(na->count), cb = static_cast<int>(nb->count);
+    if (ca + cb <= kFanout) {
+        moveEntries(na, ca, nb, 0, cb);
+        na->count = static_cast<std::uint32_t>(ca + cb);
+        freeInner(nb);
+        const int c = static_cast<int>(p->count);
+        moveEntries(p, b, p, b + 1, c - b - 1);
+        --p->count;
+        p->sub[a] = innerCount(na);
+        setKey(p, a, innerKey(na, 0));
+        return;
+    }
+    const int want = (ca + cb) / 2;
+    if (ca < want) {
+        const int k = want - ca;
+        moveEntries(na, ca, nb, 0, k);
+        moveEntries(nb, 0, nb, k, cb - k);
+    } else {
+        const int k = ca - want;
+        moveEntries(nb, k, nb, 0, cb);
+        moveEntries(nb, 0, na, want, k);
+    }
+    na->count = static_cast<std::uint32_t>(want);
+    nb->count = static_cast<std::uint32_t>(ca + cb - want);
+    p->sub[a] = innerCount(na);
+    p->sub[b] = innerCount(nb);
+    setKey(p, a, innerKey(na, 0));
+    setKey(p, b, innerKey(nb, 0));
+}
 
-void RowStore::assign(std::vector<std::byte>&& packed, std::int64_t n) {
-    packed.resize(static_cast<std::size_t>(n) * m_recSize);
-    m_data = std::move(packed);
+void RowStore::clear() {
+    if (m_root) freeSubtree(m_root, m_height);
+    m_root = nullptr;
+    m_first = m_last = nullptr;
+    m_height = 0;
+    m_size = 0;
+    invalidate();
+}
+
+// ---------------------------------------------------------------- bulk
+
+void RowStore::pushLeafRight(Leaf* leaf) {
+    const std::int64_t cnt = leaf->count;
+    leaf->prev = m_last;
+    leaf->next = nullptr;
+    m_last->next = leaf;
+    m_last = leaf;
+    if (m_height == 0) {
+        Inner* root = newInner();
+        Leaf* old = static_cast<Leaf*>(m_root);
+        root->count = 2;
+        root->child[0] = old;
+        root->child[1] = leaf;
+        root->sub[0] = old->count;
+        root->sub[1] = cnt;
+        setKey(root, 0, firstKey(old, true));
+        setKey(root, 1, firstKey(leaf, true));
+        m_root = root;
+        m_height = 1;
+        return;
+    }
+    Inner* spine[kMaxDepth];
+    Inner* n = static_cast<Inner*>(m_root);
+    for (int l = 0; l < m_height; ++l) {
+        spine[l] = n;
+        if (l + 1 < m_height) n = static_cast<Inner*>(n->child[n->count - 1]);
+    }
+    int l = m_height - 1;
+    while (l >= 0 && spine[l]->count == kFanout) --l;
+    // Levels below `l` are full along the right edge: open a chain of new nodes.
+    void* child = leaf;
+    for (int k = m_height - 1; k > l; --k) {
+        Inner* ni = newInner();
+        ni->count = 1;
+        ni->child[0] = child;
+        ni->sub[0] = cnt;
+        setKey(ni, 0, firstKey(child, k == m_height - 1));
+        child = ni;
+    }
+    const bool childIsLeaf = l == m_height - 1;
+    if (l < 0) {
+        Inner* root = newInner();
+        root->count = 2;
+        root->child[0] = m_root;
+        root->child[1] = child;
+        root->sub[0] = m_size - cnt;
+        root->sub[1] = cnt;
+        setKey(root, 0, innerKey(static_cast<Inner*>(m_root), 0));
+        setKey(root, 1, firstKey(child, false));
+        m_root = root;
+        ++m_height;
+        return;
+    }
+    Inner* p = spine[l];
+    p->child[p->count] = child;
+    p->sub[p->count] = cnt;
+    setKey(p, static_cast<int>(p->count), firstKey(child, childIsLeaf));
+    ++p->count;
+    for (int k = 0; k < l; ++k) spine[k]->sub[spine[k]->count - 1] += cnt;
 }
 
 void RowStore::append(const std::byte* packed, std::int64_t n) {
-    m_data.insert(m_data.end(), packed, packed + static_cast<std::size_t>(n) * m_recSize);
-}
-
-std::int64_t RowStore::lowerBound(std::string_view key) const {
-    std::int64_t lo = 0, hi = size();
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (keyOf(at(mid)) < key) lo = mid + 1;
-        else hi = mid;
+    if (n <= 0) return;
+    invalidate();
+    const auto cap = static_cast<std::int64_t>(m_leafCap);
+    std::int64_t done = 0;
+    if (m_root) {
+        // Top up the last leaf through the ordinary path, which keeps counts and keys.
+        const std::int64_t room = std::min<std::int64_t>(cap - m_last->count, n);
+        for (; done < room; ++done) insert(m_size, packed + done * static_cast<std::int64_t>(m_recSize));
+        invalidate();
     }
-    return lo;
-}
-
-std::int64_t RowStore::upperBound(std::string_view key) const {
-    std::int64_t lo = 0, hi = size();
-    while (lo < hi) {
-        const std::int64_t mid = lo + (hi - lo) / 2;
-        if (!(key < keyOf(at(mid)))) lo = mid + 1;
-        else hi = mid;
+    while (done < n) {
+        const std::int64_t k = std::min(cap, n - done);
+        Leaf* leaf = newLeaf();
+        std::memcpy(recs(leaf), packed + done * static_cast<std::int64_t>(m_recSize),
+                    static_cast<std::size_t>(k) * m_recSize);
+        leaf->count = static_cast<std::uint32_t>(k);
+        m_size += k;
+        done += k;
+        if (!m_root) {
+            m_root = m_first = m_last = leaf;
+            m_height = 0;
+        } else {
+            pushLeafRight(leaf);
+        }
     }
-    return lo;
 }
 
-std::size_t RowStore::bytesUsed() const { return m_data.capacity(); }
+void RowStore::assign(std::vector<std::byte>&& packed, std::int64_t n) {
+    if (packed.size() < static_cast<std::size_t>(std::max<std::int64_t>(n, 0)) * m_recSize)
+        throw std::invalid_argument("short record buffer");
+    clear();
+    append(packed.data(), n);
+    std::vector<std::byte>().swap(packed);
+}
 
 }  // namespace store

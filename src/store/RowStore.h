@@ -12,15 +12,28 @@ namespace store {
 // The rows of a table as packed fixed-size records, addressed by position.
 // Positions are 0-based. When the store is keyed, callers keep the records in
 // ascending key order (bytewise, a prefix before the longer key; null reads as "").
+//
+// The records live in an order-statistic B+tree: leaves hold records back to back,
+// inner nodes hold each child's row count and first key. Insert, erase, access by
+// position and the key bounds are O(log n); reading the row after (or before) the
+// last one read is O(1). No row has a heap allocation of its own.
 class RowStore {
 public:
     // `keyField` is the field the rows are ordered by, or -1 for none.
     RowStore(const Schema& schema, int keyField);
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
 
-    std::int64_t size() const;
+    std::int64_t size() const { return m_size; }
     // Record at `pos` (0 <= pos < size()); valid until the next change.
-    const std::byte* at(std::int64_t pos) const;
-    std::byte* mutableAt(std::int64_t pos);
+    const std::byte* at(std::int64_t pos) const {
+        const auto off = static_cast<std::uint64_t>(pos - m_cacheStart);
+        if (off < m_cacheCount) return m_cacheData + off * m_recSize;
+        return atSlow(pos);
+    }
+    // Writable record at `pos`; the caller must not change its key.
+    std::byte* mutableAt(std::int64_t pos) { return const_cast<std::byte*>(at(pos)); }
     // Inserts a copy of `rec` before position `pos` (pos == size() appends).
     void insert(std::int64_t pos, const std::byte* rec);
     void erase(std::int64_t pos);
@@ -33,17 +46,96 @@ public:
     // First position whose key is not less than / greater than `key` (keyed stores only).
     std::int64_t lowerBound(std::string_view key) const;
     std::int64_t upperBound(std::string_view key) const;
+    // As upperBound; `found` tells whether some row has exactly `key`. An insert at
+    // the returned position right after this call does not search the tree again.
+    std::int64_t upperBound(std::string_view key, bool& found) const;
 
-    // Bytes held for rows, for memory figures.
-    std::size_t bytesUsed() const;
+    // Key of a record of this store's schema ("" when null or unkeyed).
+    std::string_view keyOf(const std::byte* rec) const {
+        if (m_keyField < 0) return {};
+        if (!m_fastKey) return m_schema.text(rec, m_keyField);
+        if ((rec[m_keyNullByte] & m_keyNullMask) == std::byte{0}) return {};
+        return {reinterpret_cast<const char*>(rec + m_keyOffset + 1),
+                std::to_integer<std::size_t>(rec[m_keyOffset])};
+    }
+
+    // Bytes held in tree nodes, for memory figures.
+    std::size_t bytesUsed() const { return m_bytes; }
+    // Depth of the tree (0: empty or a single leaf), for tests.
+    int height() const { return m_height; }
+    // Records a leaf holds, children an inner node holds (for tests).
+    int leafCapacity() const { return m_leafCap; }
+    static int fanout();
 
 private:
-    std::string_view keyOf(const std::byte* rec) const { return m_schema.text(rec, m_keyField); }
+    struct Leaf;
+    struct Inner;
+    struct Step {
+        Inner* node;
+        int idx;
+    };
+    static constexpr int kMaxDepth = 40;
+
+    const std::byte* atSlow(std::int64_t pos) const;
+    // Walks to the leaf holding `pos`; with `forInsert` a position between two leaves
+    // goes to the end of the left one. Fills m_path.
+    void descend(std::int64_t pos, bool forInsert) const;
+    // Walks to the leaf of the key bound (upper or lower); returns the position.
+    std::int64_t descendKey(std::string_view key, bool upper) const;
+    void setCache(Leaf* leaf, std::int64_t start) const;
+    void invalidate() const {
+        m_cacheCount = 0;
+        m_pathValid = false;
+    }
+
+    Leaf* newLeaf();
+    Inner* newInner();
+    void freeLeaf(Leaf* l);
+    void freeInner(Inner* n);
+    void freeSubtree(void* node, int height);
+
+    std::byte* recs(Leaf* l) const;
+    std::byte* keySlot(Inner* n, int i) const;
+    std::string_view innerKey(Inner* n, int i) const;
+    void setKey(Inner* n, int i, std::string_view key) const;
+    std::string_view firstKey(void* node, bool leaf) const;
+    static std::int64_t innerCount(const Inner* n);
+    // Moves `k` children with their counts and keys (ranges may overlap).
+    void moveSlots(Inner* to, int toAt, Inner* from, int fromAt, int k) const;
+    // Sets the separators above level `level` of m_path from that child's first key,
+    // as far up as the child is a first child.
+    void refreshKeysUp(int level);
+    void insertChild(int level, int at, void* child, std::int64_t count);
+    void rebalance(Inner* parent, int i, bool leaves);
+    void pushLeafRight(Leaf* leaf);
 
     const Schema& m_schema;
     int m_keyField;
     std::size_t m_recSize;
-    std::vector<std::byte> m_data;
+    int m_leafCap;
+    std::size_t m_keyWidth = 0;  // bytes of a key slot in an inner node (0: unkeyed)
+    bool m_fastKey = false;      // key read straight from the record
+    std::size_t m_keyOffset = 0;
+    std::size_t m_keyNullByte = 0;
+    std::byte m_keyNullMask{0};
+
+    void* m_root = nullptr;
+    int m_height = 0;  // inner levels above the leaves
+    Leaf* m_first = nullptr;
+    Leaf* m_last = nullptr;
+    std::int64_t m_size = 0;
+    std::size_t m_bytes = 0;
+
+    // Last leaf read, for O(1) neighbouring reads.
+    mutable Leaf* m_cacheLeaf = nullptr;
+    mutable std::int64_t m_cacheStart = 0;
+    mutable std::uint64_t m_cacheCount = 0;
+    mutable const std::byte* m_cacheData = nullptr;
+    // Path of the last descent; valid until the tree changes shape.
+    mutable Step m_path[kMaxDepth] = {};
+    mutable Leaf* m_pathLeaf = nullptr;
+    mutable std::int64_t m_pathStart = 0;
+    mutable bool m_pathValid = false;
 };
 
 }  // namespace store

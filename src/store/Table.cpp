@@ -21,7 +21,7 @@ std::string Field::asString() const {
     return std::string(r.text(m_index));
 }
 
-std::int32_t Field::asInteger() const {
+std::int32_t Field::asIntegerSlow() const {
     const RowRef r = m_table->current();
     if (r.isNull(m_index)) return 0;
     if (def().kind == FieldKind::Integer) return r.integer(m_index);
@@ -66,7 +66,7 @@ void Field::setString(std::string_view v) {
     m_table->afterFieldWrite();
 }
 
-void Field::setInteger(std::int32_t v) {
+void Field::setIntegerSlow(std::int32_t v) {
     m_table->beforeFieldWrite();
     if (def().kind == FieldKind::Integer)
         m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, v);
@@ -83,6 +83,42 @@ void Field::clear() {
 
 // ---------------------------------------------------------------- Table
 
+namespace {
+// A name's first eight characters, ASCII letters lower-cased, packed into a word.
+std::uint64_t nameSignature(std::string_view name) {
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    std::uint64_t x = 0;
+    if (n >= 8) {
+        std::memcpy(&x, p, 8);
+    } else if (n >= 4) {
+        std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+    } else if (n > 0) {
+        x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
+    }
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    if (x & kHigh) {  // bytes beyond ASCII: one at a time
+        std::uint64_t sig = 0;
+        for (std::size_t i = 0; i < std::min<std::size_t>(n, 8); ++i) {
+            char c = p[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            sig |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * i);
+        }
+        return sig;
+    }
+    // Bytes in 'A'..'Z' get 0x20 added, all eight at once.
+    const std::uint64_t atLeastA = x + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' (0x41) up
+    const std::uint64_t aboveZ = x + 0x2525252525252525ULL;    // high bit set from '[' (0x5b) up
+    const std::uint64_t upper = atLeastA & ~aboveZ & kHigh;
+    return x | (upper >> 2);
+}
+}  // namespace
+
 Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder order,
              std::string_view keyField)
     : m_name(std::move(componentName)),
@@ -95,6 +131,41 @@ Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder
         throw std::invalid_argument("an ordered table needs a text key field");
     m_fieldOrder.resize(static_cast<std::size_t>(m_schema.count()));
     std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
+    for (int i = 0; i < m_schema.count(); ++i) {
+        m_nameSig.push_back(nameSignature(m_schema.field(i).name));
+        m_firstWithName.push_back(m_schema.indexOf(m_schema.field(i).name));
+    }
+    // Probe where each integer field keeps its value and its null flag.
+    std::vector<std::byte> probe(m_schema.recordSize());
+    m_intSlots.resize(static_cast<std::size_t>(m_schema.count()));
+    for (int i = 0; i < m_schema.count(); ++i) {
+        if (m_schema.field(i).kind != FieldKind::Integer) continue;
+        const std::int32_t mark = 0x5a3c1e77;
+        m_schema.clear(probe.data());
+        m_schema.setInteger(probe.data(), i, mark);
+        IntSlot slot;
+        int nonZero = 0;
+        for (std::size_t b = 0; b + 4 <= probe.size(); ++b) {
+            std::int32_t v;
+            std::memcpy(&v, probe.data() + b, 4);
+            if (v == mark) slot.offset = static_cast<std::int32_t>(b);
+        }
+        for (std::size_t b = 0; b < probe.size(); ++b) {
+            if (probe[b] == std::byte{0}) continue;
+            const auto off = static_cast<std::size_t>(slot.offset);
+            if (slot.offset >= 0 && b >= off && b < off + 4) continue;
+            slot.nullByte = static_cast<std::uint32_t>(b);
+            slot.nullMask = probe[b];
+            ++nonZero;
+        }
+        // Exactly one flag bit besides the value, and the schema agrees on a read back.
+        const auto mask = std::to_integer<unsigned>(slot.nullMask);
+        if (slot.offset >= 0 && nonZero == 1 && (mask & (mask - 1)) == 0 &&
+            m_schema.integer(probe.data(), i) == mark) {
+            m_schema.setNull(probe.data(), i);
+            if ((probe[slot.nullByte] & slot.nullMask) == std::byte{0}) m_intSlots[static_cast<std::size_t>(i)] = slot;
+        }
+    }
     m_buffer.assign(m_schema.recordSize(), std::byte{0});
     m_nullRecord.assign(m_schema.recordSize(), std::byte{0});
 }
@@ -146,9 +217,21 @@ void Table::Close() {
 // ---- fields
 
 Field Table::FieldByName(std::string_view name) {
-    const int i = m_schema.indexOf(name);
-    if (i < 0) fail(msg::fieldNotFound(std::string(name)));
-    return Field(*this, i);
+    const std::uint64_t sig = nameSignature(name);
+    const int count = static_cast<int>(m_nameSig.size());
+    // Callers mostly ask for fields in order: start after the last one found.
+    for (int k = 0, i = m_lastLookup + 1; k < count; ++k, ++i) {
+        if (i >= count) i = 0;
+        if (m_nameSig[static_cast<std::size_t>(i)] != sig) continue;
+        const std::string& n = m_schema.field(i).name;
+        // Names of up to eight characters are settled by the signature.
+        if (n.size() != name.size()) continue;
+        if (n.size() > 8 && m_schema.indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)]) continue;
+        // Two fields may share a name; the first one counts.
+        m_lastLookup = m_firstWithName[static_cast<std::size_t>(i)];
+        return Field(*this, m_lastLookup);
+    }
+    fail(msg::fieldNotFound(std::string(name)));
 }
 
 void Table::moveField(int from, int to) {
@@ -200,11 +283,11 @@ void Table::endPending() {
 
 bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
     if (m_order != TableOrder::ByUniqueKey || key.empty()) return false;
-    for (std::int64_t p = m_rows.lowerBound(key); p < m_rows.size(); ++p) {
-        if (keyOf(m_rows.at(p)) != key) break;
-        if (p != ignorePos) return true;
-    }
-    return false;
+    bool found = false;
+    const std::int64_t ub = m_rows.upperBound(key, found);
+    if (!found) return false;
+    if (ub - 1 != ignorePos) return true;
+    return ub >= 2 && keyOf(m_rows.at(ub - 2)) == key;
 }
 
 std::int64_t Table::storePosition(const std::byte* rec) const {
@@ -279,9 +362,15 @@ void Table::Post() {
     if (!isPending()) fail(msg::notEditing);
     const std::string_view key = keyOf(m_buffer.data());
     if (m_state == TableState::Insert) {
-        if (keyTaken(key, -1)) fail(msg::keyViolation(std::string(key)));
+        // One search gives both the place and whether the key is taken.
+        std::int64_t pos = m_pendingPos;
+        if (m_order != TableOrder::Unordered) {
+            bool found = false;
+            pos = m_rows.upperBound(key, found);
+            if (found && m_order == TableOrder::ByUniqueKey && !key.empty())
+                fail(msg::keyViolation(std::string(key)));
+        }
         const std::int64_t pending = m_pendingPos;
-        const std::int64_t pos = storePosition(m_buffer.data());
         notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pending, pending); });
         m_state = TableState::Browse;
         m_pendingPos = -1;
@@ -387,7 +476,7 @@ void Table::Last() {
     m_bof = m_rows.size() == 0;
 }
 
-void Table::Next() {
+void Table::nextSlow() {
     requireActive();
     endPending();
     const std::int64_t n = m_rows.size();
@@ -539,11 +628,15 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
     if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    if (m_order != TableOrder::Unordered && n > 1) {
+    // Records saved from a table come in order already; sort only when they do not.
+    bool sorted = true;
+    for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
+        sorted = !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
+    if (!sorted) {
         std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
         std::iota(idx.begin(), idx.end(), 0);
         std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
-            return keyOf(packed.data() + a * rs) < keyOf(packed.data() + b * rs);
+            return m_rows.keyOf(packed.data() + a * rs) < m_rows.keyOf(packed.data() + b * rs);
         });
         std::vector<std::byte> sorted(static_cast<std::size_t>(n) * rs);
         for (std::size_t i = 0; i < idx.size(); ++i)
@@ -592,41 +685,43 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
         accepted.push_back(i);
     }
     if (accepted.empty()) return 0;
-    const std::byte* lastRec = packed + accepted.back() * static_cast<std::int64_t>(rs);
-    const std::string lastKey(keyOf(lastRec));
-    std::vector<std::int64_t> order = accepted;
+    const std::int64_t lastIdx = accepted.back();
+    std::vector<std::int64_t> order = std::move(accepted);
+    const std::int64_t stored = static_cast<std::int64_t>(order.size());
     std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
         return keyOf(packed + a * static_cast<std::int64_t>(rs)) <
                keyOf(packed + b * static_cast<std::int64_t>(rs));
     });
-    // Merge the sorted batch with the stored rows; stored rows come first among equal keys.
-    std::vector<std::byte> merged;
-    merged.reserve((static_cast<std::size_t>(m_rows.size()) + order.size()) * rs);
-    std::int64_t s = 0;
-    const std::int64_t stored = m_rows.size();
-    std::int64_t lastPos = -1;
-    for (std::int64_t idx : order) {
-        const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
-        while (s < stored && !(keyOf(rec) < keyOf(m_rows.at(s)))) {
-            merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
-            ++s;
-        }
-        if (idx == accepted.back()) lastPos = static_cast<std::int64_t>(merged.size() / rs);
-        merged.insert(merged.end(), rec, rec + rs);
-    }
-    while (s < stored) {
-        merged.insert(merged.end(), m_rows.at(s), m_rows.at(s) + rs);
-        ++s;
-    }
+    // The last accepted record ends after every stored row with a key not above its
+    // own and after the batch records sorted before it.
+    const std::string_view lastKey = keyOf(packed + lastIdx * static_cast<std::int64_t>(rs));
+    const std::int64_t rank =
+        std::find(order.begin(), order.end(), lastIdx) - order.begin();
+    const std::int64_t lastPos = m_rows.upperBound(lastKey) + rank;
+    const bool afterAll =
+        m_rows.size() == 0 ||
+        !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
+          keyOf(m_rows.at(m_rows.size() - 1)));
+
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    const std::int64_t total = static_cast<std::int64_t>(merged.size() / rs);
-    m_rows.assign(std::move(merged), total);
+    if (afterAll) {
+        std::vector<std::byte> sorted(static_cast<std::size_t>(stored) * rs);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs), rs);
+        m_rows.append(sorted.data(), stored);
+    } else {
+        // Stored rows stay before batch rows of the same key; batch rows keep input order.
+        for (std::int64_t idx : order) {
+            const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
+            m_rows.insert(m_rows.upperBound(keyOf(rec)), rec);
+        }
+    }
     m_current = lastPos;
     m_eof = m_bof = false;
     notify([](TableObserver& o) { o.refreshed(); });
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
-    return static_cast<std::int64_t>(accepted.size());
+    return stored;
 }
 
 }  // namespace store

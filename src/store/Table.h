@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +46,9 @@ public:
     void clear();
 
 private:
+    std::int32_t asIntegerSlow() const;
+    void setIntegerSlow(std::int32_t v);
+
     Table* m_table;
     int m_index;
 };
@@ -112,7 +116,16 @@ public:
     // --- moving
     void First();
     void Last();
-    void Next();
+    void Next() {
+        // A walk's step: browsing, not at the end, nobody to tell.
+        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows.size() &&
+            nobodyListens()) {
+            ++m_current;
+            m_eof = m_bof = false;
+            return;
+        }
+        nextSlow();
+    }
     void Prior();
     // Moves by n rows, stopping at either end; returns the rows actually moved.
     std::int64_t MoveBy(std::int64_t n);
@@ -164,6 +177,21 @@ public:
 
 private:
     friend class Field;
+    // Where an integer field sits in a record, so that reading and setting numbers
+    // in walks and stores needs no call. `offset` < 0: not an integer field.
+    struct IntSlot {
+        std::int32_t offset = -1;
+        std::uint32_t nullByte = 0;
+        std::byte nullMask{0};
+    };
+    // The current row's record (the pending row while one is pending), or a null record.
+    const std::byte* currentData() const {
+        if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);
+        if (isPending()) return m_buffer.data();
+        return m_nullRecord.data();
+    }
+    void nextSlow();
+    bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
     [[noreturn]] void fail(const std::string& text) const;
     void requireActive() const;
     void endPending();  // posts a changed pending row, cancels an unchanged one
@@ -186,6 +214,12 @@ private:
     int m_keyField = -1;
     RowStore m_rows;
     std::vector<int> m_fieldOrder;
+    // Each field name's first eight characters, lower-cased and packed, so that a
+    // name lookup compares one word per field.
+    std::vector<std::uint64_t> m_nameSig;
+    std::vector<int> m_firstWithName;  // for each field, the first field of the same name
+    int m_lastLookup = -1;  // field found by the last FieldByName; names often come in order
+    std::vector<IntSlot> m_intSlots;
     std::vector<TableObserver*> m_observers;
 
     TableState m_state = TableState::Inactive;
@@ -200,5 +234,28 @@ private:
     bool m_bof = true;
     int m_disableCount = 0;
 };
+
+inline std::int32_t Field::asInteger() const {
+    const Table::IntSlot& f = m_table->m_intSlots[static_cast<std::size_t>(m_index)];
+    if (f.offset < 0) return asIntegerSlow();
+    const std::byte* rec = m_table->currentData();
+    if ((rec[f.nullByte] & f.nullMask) == std::byte{0}) return 0;
+    std::int32_t v;
+    std::memcpy(&v, rec + f.offset, 4);
+    return v;
+}
+
+inline void Field::setInteger(std::int32_t v) {
+    Table& t = *m_table;
+    const Table::IntSlot& f = t.m_intSlots[static_cast<std::size_t>(m_index)];
+    if (f.offset < 0 || !t.isPending() || !t.nobodyListens()) {
+        setIntegerSlow(v);
+        return;
+    }
+    std::byte* rec = t.m_buffer.data();
+    std::memcpy(rec + f.offset, &v, 4);
+    rec[f.nullByte] |= f.nullMask;
+    t.m_modified = true;
+}
 
 }  // namespace store
