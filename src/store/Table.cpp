@@ -313,26 +313,14 @@ void Table::EmptyDataSet() {
     if (before != -1) notify([&](TableObserver& o) { o.currentChanged(before, -1); });
 }
 
-void Table::Insert() {
-    requireActive();
-    endPending();
-    const std::int64_t pos = m_current >= 0 ? m_current : 0;
-    const std::int64_t before = currentDisplayRow();
-    notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
-    m_schema.clear(m_buffer.data());
-    m_modified = false;
-    m_pendingPos = pos;
-    m_state = TableState::Insert;
-    m_eof = m_bof = false;
-    notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
-    notify([](TableObserver& o) { o.stateChanged(); });
-    notify([&](TableObserver& o) { o.currentChanged(before, pos); });
-}
+void Table::Insert() { startNewRow(false); }
 
-void Table::Append() {
+void Table::Append() { startNewRow(true); }
+
+void Table::startNewRow(bool atEnd) {
     requireActive();
     endPending();
-    const std::int64_t pos = m_rows.size();
+    const std::int64_t pos = atEnd ? m_rows.size() : (m_current >= 0 ? m_current : 0);
     const std::int64_t before = currentDisplayRow();
     notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
     m_schema.clear(m_buffer.data());

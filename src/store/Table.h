@@ -195,6 +195,7 @@ private:
     [[noreturn]] void fail(const std::string& text) const;
     void requireActive() const;
     void endPending();  // posts a changed pending row, cancels an unchanged one
+    void startNewRow(bool atEnd);  // Insert (before the current row) or Append
     void setCurrent(std::int64_t pos);
     std::int64_t storePosition(const std::byte* rec) const;
     bool keyTaken(std::string_view key, std::int64_t ignorePos) const;
