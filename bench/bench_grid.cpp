@@ -1,6 +1,8 @@
 // Grid and navigator figures over a large bet table, offscreen.
-//   bench_grid [WORD] [BETS]   WORD filters figures; BETS sets the Insert/Post run (default 200000)
+//   bench_grid [WORD] [BETS]   WORD filters figures; BETS sets the row-by-row Insert/Post run
+//   (default 200000)
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include "app/ColumnLayout.h"
 #include "app/DataGrid.h"
 #include "app/LayoutStore.h"
+#include "generate/Generator.h"
 #include "store/BetTables.h"
 #include "store/Table.h"
 
@@ -168,6 +171,33 @@ int main(int argc, char** argv) {
     }
 
     if (bench::wanted(filter, "iniciar_1m_views_vs_none")) {
+        // The real "Iniciar" for 1,000,000 bets, with the bet grid and both navigators shown
+        // against the same run (same seed) on a table nobody watches.
+        generate::MersenneSource rng;
+        const generate::DiscardLists lists;
+        constexpr std::int32_t kCount = 1'000'000;
+        // Three rounds, alternating, so neither side gets the warmer caches; medians compared.
+        std::vector<double> noneRuns, viewRuns;
+        auto bare = store::makeBetTable();
+        auto t = store::makeBetTable();
+        Window win(*t);
+        for (int round = 0; round < 3; ++round) {
+            double t0 = bench::now();
+            generate::iniciar(*bare, kCount, lists, rng, 4242 + static_cast<std::uint32_t>(round));
+            noneRuns.push_back(bench::now() - t0);
+            t0 = bench::now();
+            generate::iniciar(*t, kCount, lists, rng, 4242 + static_cast<std::uint32_t>(round));
+            QCoreApplication::processEvents();
+            win.repaint();  // the grid shows the whole table once the command is done
+            viewRuns.push_back(bench::now() - t0);
+        }
+        const double none = median(noneRuns);
+        const double views = median(viewRuns);
+        if (win.grid->model()->rowCount() != kCount) std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
+        std::fprintf(stderr, "iniciar %d bets: %.3f s without views, %.3f s with views\n", kCount, none, views);
+        bench::figure("iniciar_1m_views_vs_none", views / none, "x");
+    }
+    if (bench::wanted(filter, "insert_post_views_vs_none")) {
         std::mt19937 rng(12345);
         auto bare = store::makeBetTable();
         double t0 = bench::now();
@@ -182,9 +212,9 @@ int main(int argc, char** argv) {
         win.repaint();  // the grid shows the whole table once the command is done
         const double views = bench::now() - t0;
         if (win.grid->model()->rowCount() != bets) std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
-        std::fprintf(stderr, "iniciar %lld bets: %.3f s without views, %.3f s with views\n",
+        std::fprintf(stderr, "insert/post %lld bets: %.3f s without views, %.3f s with views\n",
                      static_cast<long long>(bets), none, views);
-        bench::figure("iniciar_1m_views_vs_none", views / none, "x");
+        bench::figure("insert_post_views_vs_none", views / none, "x");
     }
     return 0;
 }
