@@ -8,9 +8,13 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     app::RealPrompts prompts;
     app::Prompts::setDefault(&prompts);
-    app::TForm1 Form1;
-    Form1.show();
-    const int code = application.exec();
+    int code = 0;
+    {
+        // The window goes before the prompts: its grids write their layouts as it is destroyed.
+        app::TForm1 Form1;
+        Form1.show();
+        code = application.exec();
+    }
     app::Prompts::setDefault(nullptr);
     return code;
 }

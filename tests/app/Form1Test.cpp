@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QTableView>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolTip>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "TestPrompts.h"
+#include "app/LayoutStore.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/BetTables.h"
@@ -356,4 +359,42 @@ TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(button, &help);
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = app::LayoutStore::path();
+    app::LayoutStore::setPath(dir.filePath("layout.ini"));
+    TestPrompts prompts;
+    {
+        TForm1 first;
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        // The user drags "Dz3" in front of "Dz1" in the bet grid.
+        auto* grid = first.findChild<QTableView*>("wwDBGrid1");
+        ASSERT_NE(grid, nullptr);
+        grid->horizontalHeader()->moveSection(3, 1);
+    }
+    const app::LayoutEntries bets = app::LayoutStore::readSection("Form1wwDBGrid1");
+    const app::LayoutEntries results = app::LayoutStore::readSection("Form1wwDBGrid2");
+    ASSERT_EQ(bets.size(), 7);
+    ASSERT_EQ(results.size(), 7);
+    EXPECT_EQ(bets[0].name, "CHAVE");
+    EXPECT_EQ(bets[0].value, "12;;Chave;;F");
+    EXPECT_EQ(bets[1].name, "DEZENA3");
+    EXPECT_EQ(results[0].value, "12;;Acertos;;F");
+    EXPECT_EQ(results[6].value, "4;;Dz6;;F");
+    {
+        TForm1 second;
+        second.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
+        auto* grid = second.findChild<QTableView*>("wwDBGrid1");
+        QStringList titles;
+        for (int visual = 0; visual < 7; ++visual)
+            titles << grid->model()->headerData(grid->horizontalHeader()->logicalIndex(visual), Qt::Horizontal).toString();
+        EXPECT_EQ(titles, QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
+    }
+    EXPECT_TRUE(prompts.warnings.isEmpty());
+    app::LayoutStore::setPath(previous);
 }
