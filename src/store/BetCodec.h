@@ -86,6 +86,11 @@ struct DecodedRows {
     std::int64_t count = 0;
 };
 
+// Makes `packed` hold `bytes` zero bytes. A large vector gets transparent huge pages advised
+// before it is first touched, as FileBuffer does: faulting tens of MB in 4 KB pages costs more
+// than decoding the rows into them.
+void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes);
+
 // Decodes a binary packet / an XML document for a table of schema `schema` named `tableName`.
 // Format faults raise BetFormatError; a missing or mistyped field raises TableError.
 // decodeXml parses `doc` in place and so changes it.

@@ -138,8 +138,11 @@ void loadClosed(Table& bets, const std::string& path) {
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
 
-    FileBuffer bytes(static_cast<std::size_t>(st.st_size));
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte of room beyond the size, so that the read that finds the end needs no
+    // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    FileBuffer bytes(size + 1);
+    bytes.resize(size + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew

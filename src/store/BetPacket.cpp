@@ -185,6 +185,8 @@ public:
     explicit Reader(std::string_view s) : m_s(s) {}
     std::size_t pos() const { return m_pos; }
     std::size_t left() const { return m_s.size() - m_pos; }
+    const unsigned char* here() const { return reinterpret_cast<const unsigned char*>(m_s.data()) + m_pos; }
+    void skip(std::size_t n) { m_pos += n; }  // the caller has checked that n bytes remain
     void need(std::size_t n, const char* what) const {
         if (n > left()) [[unlikely]]
             truncated(what);
@@ -316,7 +318,7 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
     DecodedRows out;
     const detail::RecordLayout layout(schema);
     const std::size_t rs = schema.recordSize();
-    out.packed.resize(static_cast<std::size_t>(nrows) * rs);
+    sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
     out.count = static_cast<std::int64_t>(nrows);
     // Per column: what to read and, for a matched one, where its value goes in the record.
     struct Plan {
@@ -334,9 +336,42 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
                         f >= 0 ? layout.offset[static_cast<std::size_t>(f)] : 0,
                         f >= 0 && schema.field(f).kind == FieldKind::Text ? static_cast<std::size_t>(schema.field(f).size) : 0});
     }
+    // Rows as saves write them: the text column first with a 1-byte length, then 4-byte
+    // numbers, each column to the field of its position, all in one bitmap byte. A row of
+    // that shape that holds every value, no text over the field's width and ASCII text
+    // only is copied in two pieces; any other row takes the general way below.
+    bool fast = std::endian::native == std::endian::little && ncols >= 1 && ncols <= 8 &&
+                ncols == static_cast<std::size_t>(schema.count()) && plan[0].text && plan[0].size == 1 &&
+                plan[0].field == 0 && plan[0].width <= 255;
+    for (std::size_t c = 1; fast && c < ncols; ++c)
+        fast = !plan[c].text && plan[c].size == 4 && plan[c].field == static_cast<int>(c) &&
+               plan[c].offset == plan[1].offset + 4 * (c - 1);
+    const std::size_t numberBytes = 4 * (ncols - 1);
+    std::byte allPresent{0};
+    for (std::size_t c = 0; fast && c < ncols; ++c) detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
+    const std::size_t textOffset = plan[0].offset;
+    const std::size_t numberOffset = ncols > 1 ? plan[1].offset : 0;
+    const std::size_t width = plan[0].width;
+
     const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {
         std::byte* rec = out.packed.data() + r * rs;
+        if (fast && in.left() >= 2) {
+            const unsigned char* p = in.here();
+            const std::size_t n = p[1];
+            if (p[0] == 0 && n != 0 && n <= width && in.left() >= 2 + n + numberBytes) {
+                unsigned high = 0;
+                for (std::size_t i = 0; i < n; ++i) high |= p[2 + i];
+                if ((high & 0x80) == 0) {
+                    rec[0] = allPresent;
+                    rec[textOffset] = static_cast<std::byte>(n);
+                    std::memcpy(rec + textOffset + 1, p + 2, n);
+                    std::memcpy(rec + numberOffset, p + 2 + n, numberBytes);
+                    in.skip(2 + n + numberBytes);
+                    continue;
+                }
+            }
+        }
         const std::string_view bitmap = in.take(bitmapBytes, "a row");
         if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
             throw BetFormatError("row " + std::to_string(r + 1) + " marks columns that the packet does not have");
