@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,9 @@ bool hasXmlExtension(std::string_view name);
 void encodeBinary(const Table& t, FileBuffer& out);
 void encodeXml(const Table& t, FileBuffer& out);
 std::string encodeBinary(const Table& t);
+// The binary packet in pieces of about a megabyte, handed to `sink` in order; when this
+// raises, some pieces may have gone out already.
+void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink);
 std::string encodeXml(const Table& t);
 
 // Rows decoded from a file, already packed in `Table`'s record layout.

@@ -106,14 +106,21 @@ void SaveToFile(Table& bets, const std::string& path) {
         else bets.Cancel();
     }
 
-    FileBuffer data;
     try {
-        if (xml) encodeXml(bets, data);
-        else encodeBinary(bets, data);
+        if (xml) {
+            FileBuffer data;
+            encodeXml(bets, data);
+            if (!writeAll(tmp.fd.fd, data.view())) failWith("Cannot write file", shown, errno);
+        } else {
+            // Written piece by piece as it is encoded; a failure leaves only the temporary file.
+            encodeBinary(bets, [&](std::string_view piece) {
+                if (!writeAll(tmp.fd.fd, piece)) failWith("Cannot write file", shown, errno);
+            });
+        }
     } catch (const BetEncodeError& e) {
         throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
     }
-    if (!writeAll(tmp.fd.fd, data.view()) || ::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
+    if (::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
