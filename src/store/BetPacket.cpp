@@ -453,9 +453,9 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
                plan[c].offset == plan[1].offset + 4 * (c - 1);
     std::byte allPresent{0};
     for (std::size_t c = 0; fast && c < ncols; ++c) detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
-    const std::size_t textOffset = plan[0].offset;
-    const std::size_t numberOffset = ncols > 1 ? plan[1].offset : 0;
-    const std::size_t width = plan[0].width;
+    const std::size_t textOffset = fast ? plan[0].offset : 0;
+    const std::size_t numberOffset = fast ? plan[1].offset : 0;
+    const std::size_t width = fast ? plan[0].width : 0;
 
     const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {

@@ -360,6 +360,7 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
         {"dz2wide.dat", Packet{wideDezena2, 0, {}}.bytes(),
          "ClientDataSet1: Type mismatch for field 'Dz2', expecting: Integer actual: LargeInt"},
         {"nokey.dat", Packet{noKey, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
+        {"nocolumns.dat", Packet{{}, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
         {"keynum.xml", xmlDoc("<field name=\"CHAVE\" kind=\"Integer\"/>", ""),
          "ClientDataSet1: Type mismatch for field 'Chave', expecting: String actual: Integer"},
     };
