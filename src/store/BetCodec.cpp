@@ -90,6 +90,20 @@ void FileBuffer::swap(FileBuffer& o) noexcept {
     std::swap(m_map, o.m_map);
 }
 
+void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes) {
+    packed.clear();
+    packed.reserve(bytes);
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kMapFrom) {
+        const auto base = reinterpret_cast<std::uintptr_t>(packed.data());
+        const std::uintptr_t from = (base + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = (base + bytes) & ~(kHugePage - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    packed.resize(bytes);
+}
+
 std::string encodeBinary(const Table& t) {
     FileBuffer b;
     encodeBinary(t, b);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,9 @@ bool hasXmlExtension(std::string_view name);
 void encodeBinary(const Table& t, FileBuffer& out);
 void encodeXml(const Table& t, FileBuffer& out);
 std::string encodeBinary(const Table& t);
+// The binary packet in pieces of about a megabyte, handed to `sink` in order; when this
+// raises, some pieces may have gone out already.
+void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink);
 std::string encodeXml(const Table& t);
 
 // Rows decoded from a file, already packed in `Table`'s record layout.
@@ -85,6 +89,11 @@ struct DecodedRows {
     std::vector<std::byte> packed;
     std::int64_t count = 0;
 };
+
+// Makes `packed` hold `bytes` zero bytes. A large vector gets transparent huge pages advised
+// before it is first touched, as FileBuffer does: faulting tens of MB in 4 KB pages costs more
+// than decoding the rows into them.
+void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes);
 
 // Decodes a binary packet / an XML document for a table of schema `schema` named `tableName`.
 // Format faults raise BetFormatError; a missing or mistyped field raises TableError.

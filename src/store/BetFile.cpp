@@ -106,14 +106,21 @@ void SaveToFile(Table& bets, const std::string& path) {
         else bets.Cancel();
     }
 
-    FileBuffer data;
     try {
-        if (xml) encodeXml(bets, data);
-        else encodeBinary(bets, data);
+        if (xml) {
+            FileBuffer data;
+            encodeXml(bets, data);
+            if (!writeAll(tmp.fd.fd, data.view())) failWith("Cannot write file", shown, errno);
+        } else {
+            // Written piece by piece as it is encoded; a failure leaves only the temporary file.
+            encodeBinary(bets, [&](std::string_view piece) {
+                if (!writeAll(tmp.fd.fd, piece)) failWith("Cannot write file", shown, errno);
+            });
+        }
     } catch (const BetEncodeError& e) {
         throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
     }
-    if (!writeAll(tmp.fd.fd, data.view()) || ::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
+    if (::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
@@ -138,8 +145,11 @@ void loadClosed(Table& bets, const std::string& path) {
     if (!S_ISREG(st.st_mode))
         throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
 
-    FileBuffer bytes(static_cast<std::size_t>(st.st_size));
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // One byte of room beyond the size, so that the read that finds the end needs no
+    // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    FileBuffer bytes(size + 1);
+    bytes.resize(size + 1);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew

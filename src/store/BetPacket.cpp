@@ -1,4 +1,5 @@
 // The binary encoding: one packet, numbers low byte first. Layout in docs/bet-files.md.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -73,9 +74,36 @@ private:
 
 std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
 
+// The fast row paths handle the bet table's shape: one text of at most 16 bytes, then six
+// numbers back to back. Its text moves as two 8-byte words, the bytes beyond its length
+// masked to 0 (little-endian only).
+constexpr int kFastColumns = 7;
+constexpr std::size_t kFastNumberBytes = 4 * (kFastColumns - 1);
+constexpr std::size_t kFastTextRoom = 16;
+
+struct Words16 {
+    std::uint64_t lo, hi;
+    bool ascii() const { return ((lo | hi) & 0x8080808080808080ull) == 0; }
+};
+inline Words16 loadMasked16(const void* src, std::size_t n) {
+    Words16 w;
+    std::memcpy(&w.lo, src, 8);
+    std::memcpy(&w.hi, static_cast<const char*>(src) + 8, 8);
+    w.lo &= n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    w.hi &= n >= 16 ? ~0ull : n <= 8 ? 0 : (1ull << (8 * (n - 8))) - 1;
+    return w;
+}
+inline void store16(void* dst, const Words16& w) {
+    std::memcpy(dst, &w.lo, 8);
+    std::memcpy(static_cast<char*>(dst) + 8, &w.hi, 8);
+}
+
 }  // namespace
 
-void encodeBinary(const Table& t, FileBuffer& buffer) {
+namespace {
+
+// The definitions: header, column descriptors and table parameters.
+std::string packetDefinitions(const Table& t) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
     const std::int64_t nrows = t.RecordCount();
@@ -112,37 +140,76 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
     if (out.size() > 0xFFFF) throw BetEncodeError("the field definitions do not fit a packet");
     out[22] = static_cast<char>(out.size() & 0xFF);
     out[23] = static_cast<char>(out.size() >> 8);
+    return out;
+}
 
-    // Rows: a null bitmap (bit set: no value), then each present value. Sized for the
-    // longest row and cut back at the end, so the loop writes through a plain pointer.
-    const detail::RecordLayout layout(schema);
-    const std::size_t bitmapBytes = (static_cast<std::size_t>(ncols) + 7) / 8;
+// Rows: a null bitmap (bit set: no value), then each present value. Writes through a plain
+// pointer into room the caller sized with maxRow per row.
+class RowEncoder {
+public:
+    explicit RowEncoder(const Table& t) : m_t(t), m_schema(t.schema()), m_ncols(m_schema.count()) {
+        const detail::RecordLayout layout(m_schema);
+        m_bitmapBytes = (static_cast<std::size_t>(m_ncols) + 7) / 8;
+        maxRow = m_bitmapBytes;
+        for (int f = 0; f < m_ncols; ++f) {
+            const bool text = m_schema.field(f).kind == FieldKind::Text;
+            m_plan.push_back({text, layout.offset[static_cast<std::size_t>(f)]});
+            maxRow += text ? 1 + static_cast<std::size_t>(m_schema.field(f).size) : 4;
+        }
+        // The bet table's shape: text first, then numbers back to back, one bitmap byte.
+        // Its rows that hold every value are written in two copies.
+        m_fast = std::endian::native == std::endian::little && m_ncols == kFastColumns && m_plan[0].text &&
+                 m_schema.field(0).size <= static_cast<int>(kFastTextRoom) &&
+                 m_plan[1].offset == m_plan[0].offset + 1 + static_cast<std::size_t>(m_schema.field(0).size) &&
+                 m_plan[0].offset + 1 + kFastTextRoom <= m_schema.recordSize();
+        for (int f = 1; m_fast && f < m_ncols; ++f)
+            m_fast = !m_plan[static_cast<std::size_t>(f)].text &&
+                     m_plan[static_cast<std::size_t>(f)].offset == m_plan[1].offset + 4 * static_cast<std::size_t>(f - 1);
+        for (int f = 0; m_fast && f < m_ncols; ++f) detail::RecordLayout::markPresent(&m_allPresent, f);
+    }
+
+    std::size_t maxRow = 0;
+
+    char* rows(std::int64_t from, std::int64_t to, char* p) const {
+        const std::size_t textOffset = m_fast ? m_plan[0].offset : 0;
+        const std::size_t numberOffset = m_fast && m_ncols > 1 ? m_plan[1].offset : 0;
+        for (std::int64_t r = from; r < to; ++r) {
+            const std::byte* rec = m_t.rowAt(r).data;
+            if (m_fast && rec[0] == m_allPresent) {
+                // Room: the row takes 2 + len + 24 bytes of the maxRow reserved, the 16
+                // text bytes end before that; in the record they end inside the numbers.
+                const auto len = std::to_integer<std::size_t>(rec[textOffset]);
+                const Words16 key = loadMasked16(rec + textOffset + 1, len);
+                if (len <= kFastTextRoom && key.ascii()) {
+                    p[0] = 0;
+                    p[1] = static_cast<char>(len);
+                    store16(p + 2, key);
+                    std::memcpy(p + 2 + len, rec + numberOffset, kFastNumberBytes);
+                    p += 2 + len + kFastNumberBytes;
+                    continue;
+                }
+            }
+            p = row(r, rec, p);
+        }
+        return p;
+    }
+
+private:
     struct Plan {
         bool text;
         std::size_t offset;
     };
-    std::vector<Plan> plan;
-    std::size_t maxRow = bitmapBytes;
-    for (int f = 0; f < ncols; ++f) {
-        const bool text = schema.field(f).kind == FieldKind::Text;
-        plan.push_back({text, layout.offset[static_cast<std::size_t>(f)]});
-        maxRow += text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
-    }
-    const std::size_t meta = out.size();
-    buffer.resize(meta + maxRow * static_cast<std::size_t>(nrows));
-    std::memcpy(buffer.data(), out.data(), meta);
-    char* p = buffer.data() + meta;
-    for (std::int64_t r = 0; r < nrows; ++r) {
-        const std::byte* rec = t.rowAt(r).data;
+
+    char* row(std::int64_t r, const std::byte* rec, char* p) const {
         char* bitmap = p;
-        std::memset(bitmap, 0, bitmapBytes);
-        p += bitmapBytes;
-        for (int f = 0; f < ncols; ++f) {
+        std::memset(bitmap, 0, m_bitmapBytes);
+        p += m_bitmapBytes;
+        for (int f = 0; f < m_ncols; ++f) {
             if (!detail::RecordLayout::present(rec, f)) {
                 bitmap[f / 8] = static_cast<char>(bitmap[f / 8] | (1 << (f % 8)));
                 continue;
             }
-            const Plan& pl = plan[static_cast<std::size_t>(f)];
+            const Plan& pl = m_plan[static_cast<std::size_t>(f)];
             const std::byte* v = rec + pl.offset;
             if (pl.text) {
                 const auto len = std::to_integer<std::size_t>(v[0]);
@@ -154,7 +221,7 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
                     p[i] = static_cast<char>(c);
                 }
                 if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
-                    throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
+                    throw BetEncodeError("the value of " + m_schema.field(f).name + " in " + rowLabel(r) +
                                          " is not valid UTF-8 text");
                 p += 1 + len;
             } else {
@@ -171,8 +238,45 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
                 p += 4;
             }
         }
+        return p;
     }
+
+    const Table& m_t;
+    const Schema& m_schema;
+    int m_ncols;
+    std::size_t m_bitmapBytes = 0;
+    std::vector<Plan> m_plan;
+    bool m_fast = false;
+    std::byte m_allPresent{0};
+};
+
+}  // namespace
+
+void encodeBinary(const Table& t, FileBuffer& buffer) {
+    const std::string meta = packetDefinitions(t);
+    const RowEncoder enc(t);
+    const std::int64_t nrows = t.RecordCount();
+    // Sized for the longest rows and cut back at the end.
+    buffer.resize(meta.size() + enc.maxRow * static_cast<std::size_t>(nrows));
+    std::memcpy(buffer.data(), meta.data(), meta.size());
+    char* p = enc.rows(0, nrows, buffer.data() + meta.size());
     buffer.resize(static_cast<std::size_t>(p - buffer.data()));
+}
+
+void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink) {
+    const std::string meta = packetDefinitions(t);
+    const RowEncoder enc(t);
+    const std::int64_t nrows = t.RecordCount();
+    // About a megabyte at a time: the piece stays in the cache and no buffer the size of
+    // the whole file has to be faulted in.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const auto perPiece = static_cast<std::int64_t>(std::max<std::size_t>(1, kPiece / enc.maxRow));
+    std::vector<char> piece(enc.maxRow * static_cast<std::size_t>(perPiece));
+    sink(meta);
+    for (std::int64_t r = 0; r < nrows; r += perPiece) {
+        const char* end = enc.rows(r, std::min(nrows, r + perPiece), piece.data());
+        sink({piece.data(), static_cast<std::size_t>(end - piece.data())});
+    }
 }
 
 // ---- reading
@@ -185,6 +289,8 @@ public:
     explicit Reader(std::string_view s) : m_s(s) {}
     std::size_t pos() const { return m_pos; }
     std::size_t left() const { return m_s.size() - m_pos; }
+    const unsigned char* here() const { return reinterpret_cast<const unsigned char*>(m_s.data()) + m_pos; }
+    void skip(std::size_t n) { m_pos += n; }  // the caller has checked that n bytes remain
     void need(std::size_t n, const char* what) const {
         if (n > left()) [[unlikely]]
             truncated(what);
@@ -316,7 +422,7 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
     DecodedRows out;
     const detail::RecordLayout layout(schema);
     const std::size_t rs = schema.recordSize();
-    out.packed.resize(static_cast<std::size_t>(nrows) * rs);
+    sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
     out.count = static_cast<std::int64_t>(nrows);
     // Per column: what to read and, for a matched one, where its value goes in the record.
     struct Plan {
@@ -334,9 +440,43 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std
                         f >= 0 ? layout.offset[static_cast<std::size_t>(f)] : 0,
                         f >= 0 && schema.field(f).kind == FieldKind::Text ? static_cast<std::size_t>(schema.field(f).size) : 0});
     }
+    // Rows as saves write them: the text column first with a 1-byte length, then 4-byte
+    // numbers, each column to the field of its position, all in one bitmap byte. A row of
+    // that shape that holds every value, no text over the field's width and ASCII text
+    // only is copied in two pieces; any other row takes the general way below.
+    bool fast = std::endian::native == std::endian::little && ncols == kFastColumns &&
+                ncols == static_cast<std::size_t>(schema.count()) && plan[0].text && plan[0].size == 1 &&
+                plan[0].field == 0 && plan[0].width <= kFastTextRoom &&
+                plan[1].offset == plan[0].offset + 1 + plan[0].width && plan[0].offset + 1 + kFastTextRoom <= rs;
+    for (std::size_t c = 1; fast && c < ncols; ++c)
+        fast = !plan[c].text && plan[c].size == 4 && plan[c].field == static_cast<int>(c) &&
+               plan[c].offset == plan[1].offset + 4 * (c - 1);
+    std::byte allPresent{0};
+    for (std::size_t c = 0; fast && c < ncols; ++c) detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
+    const std::size_t textOffset = fast ? plan[0].offset : 0;
+    const std::size_t numberOffset = fast ? plan[1].offset : 0;
+    const std::size_t width = fast ? plan[0].width : 0;
+
     const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {
         std::byte* rec = out.packed.data() + r * rs;
+        if (fast && in.left() >= 2) {
+            const unsigned char* p = in.here();
+            const std::size_t n = p[1];
+            // The 16 bytes read end inside the row (n + 24 >= 16); the 16 written end
+            // inside the numbers, which are written after them.
+            if (p[0] == 0 && n != 0 && n <= width && in.left() >= 2 + n + kFastNumberBytes) {
+                const Words16 key = loadMasked16(p + 2, n);
+                if (key.ascii()) {
+                    rec[0] = allPresent;
+                    rec[textOffset] = static_cast<std::byte>(n);
+                    store16(rec + textOffset + 1, key);
+                    std::memcpy(rec + numberOffset, p + 2 + n, kFastNumberBytes);
+                    in.skip(2 + n + kFastNumberBytes);
+                    continue;
+                }
+            }
+        }
         const std::string_view bitmap = in.take(bitmapBytes, "a row");
         if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
             throw BetFormatError("row " + std::to_string(r + 1) + " marks columns that the packet does not have");

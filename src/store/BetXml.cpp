@@ -261,7 +261,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& schema, const 
 
     DecodedRows out;
     const std::size_t rs = schema.recordSize();
-    out.packed.resize(static_cast<std::size_t>(nrows) * rs);
+    sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
     out.count = nrows;
     std::vector<std::int64_t> seenInRow(ncols, -1);
     std::int64_t r = -1;

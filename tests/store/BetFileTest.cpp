@@ -360,6 +360,7 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
         {"dz2wide.dat", Packet{wideDezena2, 0, {}}.bytes(),
          "ClientDataSet1: Type mismatch for field 'Dz2', expecting: Integer actual: LargeInt"},
         {"nokey.dat", Packet{noKey, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
+        {"nocolumns.dat", Packet{{}, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
         {"keynum.xml", xmlDoc("<field name=\"CHAVE\" kind=\"Integer\"/>", ""),
          "ClientDataSet1: Type mismatch for field 'Chave', expecting: String actual: Integer"},
     };
@@ -624,6 +625,53 @@ TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
         LoadFromFile(*other, path(name));
         EXPECT_EQ(rowsOf(*other) == before, true);
     }
+    // A save writes the packet piece by piece: the pieces make up exactly the whole packet.
+    EXPECT_EQ(readFile(path("big.dat")) == encodeBinary(*bets), true);
+}
+
+TEST_F(BetFileTest, RowsOfEveryKeyLengthHaveTheDocumentedBytes) {
+    // Full rows with keys of 1 to 12 bytes, ASCII and not, between rows with missing values.
+    std::vector<Row> rows;
+    for (int len = 1; len <= 12; ++len) rows.push_back(bet(std::string(static_cast<std::size_t>(len), 'a' + len), {len, -len, 3, 4, 5, 6}));
+    rows.push_back(bet("ção€", {1, 2, 3, 4, 5, 6}));      // 9 bytes, not ASCII
+    rows.push_back(bet("€€€€", {7, 8, 9, 10, 11, 12}));  // 12 bytes, not ASCII
+    rows.push_back(bet("p", {1, 2}));
+    rows.push_back(Row{});
+    fill(*bets, rows);
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key.value_or("") < b.key.value_or(""); });
+
+    std::string expected = emptyPacket();
+    expected[14] = static_cast<char>(rows.size());
+    for (const Row& r : rows) {
+        unsigned bitmap = r.key ? 0 : 1;
+        for (int i = 0; i < 6; ++i)
+            if (!r.n[i]) bitmap |= 2u << i;
+        expected += static_cast<char>(bitmap);
+        if (r.key) expected += static_cast<char>(r.key->size()) + *r.key;
+        for (const auto& v : r.n)
+            if (v) expected += le32(*v);
+    }
+    EXPECT_EQ(encodeBinary(*bets), expected);
+    SaveToFile(*bets, path("lengths.dat"));
+    EXPECT_EQ(readFile(path("lengths.dat")), expected);
+
+    auto other = makeBetTable();
+    LoadFromFile(*other, path("lengths.dat"));
+    EXPECT_EQ(rowsOf(*other), rows);
+
+    // Keys longer than the field, in full rows, are cut as a load always cuts them.
+    Packet pk;
+    pk.columns = betColumns();
+    const std::string nums = le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6);
+    for (const std::string key : {"0123456789abc", "0123456789abcdef", "0123456789a\xC3\xA7"}) {
+        ++pk.rowCount;
+        pk.rows += '\0' + std::string(1, static_cast<char>(key.size())) + key + nums;
+    }
+    writeFile(path("long.dat"), pk.bytes());
+    LoadFromFile(*other, path("long.dat"));
+    const std::vector<Row> cut{bet("0123456789a", {1, 2, 3, 4, 5, 6}), bet("0123456789ab", {1, 2, 3, 4, 5, 6}),
+                               bet("0123456789ab", {1, 2, 3, 4, 5, 6})};
+    EXPECT_EQ(rowsOf(*other), cut);
 }
 
 TEST_F(BetFileTest, XmlWithByteOrderMarkCommentsAndReferencesLoads) {
