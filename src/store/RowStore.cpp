@@ -242,12 +242,45 @@ const std::byte* RowStore::atSlow(std::int64_t pos) const {
     return m_cacheData + static_cast<std::size_t>(pos - m_pathStart) * m_recSize;
 }
 
-void RowStore::prefetchNextLeaf() const {
-    if (m_cacheCount == 0 || !m_cacheLeaf->next) return;
-    // Its count would be a wait of its own: ask for the whole leaf.
-    const char* c = reinterpret_cast<const char*>(m_cacheLeaf->next);
-    const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize;
-    for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
+namespace {
+#ifndef TAVO_RUNS_AHEAD
+#define TAVO_RUNS_AHEAD 4
+#endif
+constexpr int kRunsAhead = TAVO_RUNS_AHEAD;  // leaves a walk asks for ahead of the one it reads
+}  // namespace
+
+RowStore::Runs RowStore::runsFrom(std::int64_t pos) const {
+    Runs r;
+    r.m_store = this;
+    if (pos < 0 || pos >= m_size) return r;
+    descend(pos, false);
+    r.m_leaf = m_pathLeaf;
+    r.m_skip = pos - m_pathStart;
+    r.m_ahead = m_pathLeaf;
+    for (int i = 0; i < kRunsAhead && r.m_ahead->next; ++i) {
+        r.m_ahead = r.m_ahead->next;
+        const char* c = reinterpret_cast<const char*>(r.m_ahead);
+        for (std::size_t off = 0; off < sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize; off += 64)
+            __builtin_prefetch(c + off);
+    }
+    return r;
+}
+
+bool RowStore::Runs::next(const std::byte*& recs, std::int64_t& n) {
+    if (!m_leaf) return false;
+    recs = m_store->recs(m_leaf) + static_cast<std::size_t>(m_skip) * m_store->m_recSize;
+    n = static_cast<std::int64_t>(m_leaf->count) - m_skip;
+    m_skip = 0;
+    m_leaf = m_leaf->next;
+    // The leaf last asked for has arrived by now: its successor is the next to ask for.
+    // Its count is not known yet, so ask for the whole leaf.
+    if (m_ahead && m_ahead->next) {
+        m_ahead = m_ahead->next;
+        const char* c = reinterpret_cast<const char*>(m_ahead);
+        const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_store->m_leafCap) * m_store->m_recSize;
+        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
+    }
+    return true;
 }
 
 std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {

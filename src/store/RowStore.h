@@ -43,8 +43,21 @@ public:
         n = m_cacheStart + static_cast<std::int64_t>(m_cacheCount) - pos;
         return r;
     }
-    // Asks for the leaf after the one last read to be brought into cache, for walks.
-    void prefetchNextLeaf() const;
+    // The records from a position to the last, leaf by leaf, asking ahead for the leaves
+    // to come so that a walk rarely waits for memory. Valid until the store changes.
+    class Runs {
+    public:
+        // The next run of records packed back to back; false at the end.
+        bool next(const std::byte*& recs, std::int64_t& n);
+
+    private:
+        friend class RowStore;
+        const RowStore* m_store = nullptr;
+        Leaf* m_leaf = nullptr;
+        Leaf* m_ahead = nullptr;  // the last leaf asked for
+        std::int64_t m_skip = 0;  // records of the first leaf before the start
+    };
+    Runs runsFrom(std::int64_t pos) const;
     // Writable record at `pos`; the caller must not change its key.
     std::byte* mutableAt(std::int64_t pos) { return const_cast<std::byte*>(at(pos)); }
     // Inserts a copy of `rec` before position `pos` (pos == size() appends).

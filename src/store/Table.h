@@ -200,16 +200,15 @@ public:
             return;
         }
         if (m_eof) return;
-        for (std::int64_t pos = m_current; pos < n;) {
-            std::int64_t k = 0;
-            const std::byte* recs = m_rows.contiguous(pos, k);
-            m_rows.prefetchNextLeaf();
+        RowStore::Runs runs = m_rows.runsFrom(m_current);
+        const std::byte* recs = nullptr;
+        std::int64_t k = 0;
+        for (std::int64_t pos = m_current; runs.next(recs, k); pos += k) {
             if (pos != m_current) {
                 m_current = pos;
                 m_bof = false;
             }
             fn(recs, k);
-            pos += k;
         }
         if (m_current != n - 1) {
             m_current = n - 1;
