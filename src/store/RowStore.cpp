@@ -256,13 +256,16 @@ RowStore::Runs RowStore::runsFrom(std::int64_t pos) const {
     descend(pos, false);
     r.m_leaf = m_pathLeaf;
     r.m_skip = pos - m_pathStart;
-    r.m_ahead = m_pathLeaf;
-    for (int i = 0; i < kRunsAhead && r.m_ahead->next; ++i) {
-        r.m_ahead = r.m_ahead->next;
-        const char* c = reinterpret_cast<const char*>(r.m_ahead);
+    // Start-up: the first few leaves in full, as their counts are not at hand yet.
+    r.m_body = m_pathLeaf;
+    for (int i = 0; i < kRunsAhead && r.m_body->next; ++i) {
+        r.m_body = r.m_body->next;
+        const char* c = reinterpret_cast<const char*>(r.m_body);
         for (std::size_t off = 0; off < sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize; off += 64)
             __builtin_prefetch(c + off);
     }
+    r.m_ahead = r.m_body->next;
+    if (r.m_ahead) __builtin_prefetch(r.m_ahead);
     return r;
 }
 
@@ -272,13 +275,14 @@ bool RowStore::Runs::next(const std::byte*& recs, std::int64_t& n) {
     n = static_cast<std::int64_t>(m_leaf->count) - m_skip;
     m_skip = 0;
     m_leaf = m_leaf->next;
-    // The leaf last asked for has arrived by now: its successor is the next to ask for.
-    // Its count is not known yet, so ask for the whole leaf.
-    if (m_ahead && m_ahead->next) {
-        m_ahead = m_ahead->next;
+    // Two steps ahead: the head of a leaf is asked for first, its records (by the count
+    // the head gives) one step later.
+    if (m_ahead) {
         const char* c = reinterpret_cast<const char*>(m_ahead);
-        const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_store->m_leafCap) * m_store->m_recSize;
-        for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
+        const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_ahead->count) * m_store->m_recSize;
+        for (std::size_t off = 64; off < bytes; off += 64) __builtin_prefetch(c + off);
+        m_ahead = m_ahead->next;
+        if (m_ahead) __builtin_prefetch(m_ahead);
     }
     return true;
 }

@@ -54,7 +54,8 @@ public:
         friend class RowStore;
         const RowStore* m_store = nullptr;
         Leaf* m_leaf = nullptr;
-        Leaf* m_ahead = nullptr;  // the last leaf asked for
+        Leaf* m_body = nullptr;   // start-up only
+        Leaf* m_ahead = nullptr;  // the leaf whose head was asked for last
         std::int64_t m_skip = 0;  // records of the first leaf before the start
     };
     Runs runsFrom(std::int64_t pos) const;
