@@ -119,6 +119,8 @@ void conferir10m() {
     }
     const double loop = bench::now() - t1;
     if (withHits != results->RecordCount()) std::printf("result rows differ: %lld\n", static_cast<long long>(withHits));
+    std::fprintf(stderr, "conferir 10M bets: %.1f ms, plain loop %.1f ms, %lld result rows\n", ours * 1e3, loop * 1e3,
+                 static_cast<long long>(withHits));
     bench::figure("conferir_10m_vs_loop", ours / loop, "x");
 }
 

@@ -159,10 +159,14 @@ int main(int argc, char** argv) {
         if (wanted(filter, "table_walk_10m")) {
             store::Field d[6] = {t->FieldByName("DEZENA1"), t->FieldByName("DEZENA2"), t->FieldByName("DEZENA3"),
                                  t->FieldByName("DEZENA4"), t->FieldByName("DEZENA5"), t->FieldByName("DEZENA6")};
+            // Each field's place in the records, found once; each row's record taken once.
+            store::IntSlot slot[6];
+            for (int i = 0; i < 6; ++i) slot[i] = d[i].slot();
             std::int64_t sum = 0, rows = 0;
             const double t0 = bench::now();
             for (t->First(); !t->Eof(); t->Next()) {
-                for (const store::Field& f : d) sum += f.asInteger();
+                const std::byte* rec = t->current().data;
+                for (const store::IntSlot& s : slot) sum += s.read(rec);
                 ++rows;
             }
             const double dt = bench::now() - t0;

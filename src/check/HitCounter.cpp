@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@ namespace check {
 namespace {
 
 constexpr int kMaxHits = 36;  // six numbers against six boxes
+constexpr std::uint32_t kSmall = 64;  // numbers below this are counted by table lookup
 
 // Resumes a table's views however the walk ends.
 class ResumeViews {
@@ -38,53 +38,84 @@ bool isApostaLayout(const store::Table& t) {
     return true;
 }
 
-// Result rows collected during the walk, one packed run per hit count. They go into the
-// result table in one batch (one refresh of its views), already in the table's text order
-// of counts, so the rows and their order are those that one post per hit would give.
-class ResultBatch {
+// The hit count of a bet, sum over i and j of [number i == box j], taken from the draw's
+// multiplicities: a number below kSmall looks its count up; any other compares with the
+// boxes outside that range, the only ones it can equal.
+class Draw {
 public:
-    explicit ResultBatch(store::Table& results) : m_results(results), m_schema(results.schema()) {
-        const std::size_t rs = m_schema.recordSize();
-        m_templates.assign((kMaxHits + 1) * rs, std::byte{0});
-        for (int h = 1; h <= kMaxHits; ++h)
-            m_schema.setText(m_templates.data() + static_cast<std::size_t>(h) * rs, store::kChave, std::to_string(h));
-    }
-
-    void add(int hits, const std::int32_t (&numbers)[6]) {
-        const std::size_t rs = m_schema.recordSize();
-        std::vector<std::byte>& run = m_runs[static_cast<std::size_t>(hits)];
-        const std::size_t at = run.size();
-        run.resize(at + rs);
-        std::byte* rec = run.data() + at;
-        std::memcpy(rec, m_templates.data() + static_cast<std::size_t>(hits) * rs, rs);
-        for (int i = 0; i < 6; ++i) m_schema.setInteger(rec, store::kDezena1 + i, numbers[i]);
-    }
-
-    // Stores what was collected, counts in text order ("1", "10", ..., "2", ...).
-    void flush() {
-        std::vector<int> order;
-        for (int h = 1; h <= kMaxHits; ++h) order.push_back(h);
-        std::sort(order.begin(), order.end(),
-                  [](int a, int b) { return std::to_string(a) < std::to_string(b); });
-        std::vector<std::byte> all;
-        std::size_t total = 0;
-        for (const auto& r : m_runs) total += r.size();
-        if (total == 0) return;
-        all.reserve(total);
-        for (int h : order) {
-            auto& r = m_runs[static_cast<std::size_t>(h)];
-            all.insert(all.end(), r.begin(), r.end());
-            std::vector<std::byte>().swap(r);
+    explicit Draw(const std::array<std::int32_t, 6>& drawn) {
+        for (std::int32_t d : drawn) {
+            if (static_cast<std::uint32_t>(d) < kSmall) ++m_count[static_cast<std::uint32_t>(d)];
+            else m_far[m_farCount++] = d;
         }
-        m_results.insertRecords(all.data(), static_cast<std::int64_t>(total / m_schema.recordSize()));
+    }
+    int hits(const std::int32_t (&v)[6]) const {
+        std::uint32_t all = 0;
+        for (std::int32_t x : v) all |= static_cast<std::uint32_t>(x);
+        if (all < kSmall) {  // every number small (kSmall is a power of two)
+            int h = 0;
+            for (std::int32_t x : v) h += m_count[static_cast<std::uint32_t>(x)];
+            return h;
+        }
+        int h = 0;
+        for (std::int32_t x : v) {
+            if (static_cast<std::uint32_t>(x) < kSmall) h += m_count[static_cast<std::uint32_t>(x)];
+            else
+                for (int j = 0; j < m_farCount; ++j) h += x == m_far[j];
+        }
+        return h;
     }
 
 private:
-    store::Table& m_results;
-    const store::Schema& m_schema;
-    std::vector<std::byte> m_templates;
-    std::vector<std::byte> m_runs[kMaxHits + 1];
+    std::uint8_t m_count[kSmall] = {};
+    std::int32_t m_far[6] = {};
+    int m_farCount = 0;
 };
+
+// The usual record layout of both tables: the null flags in byte 0 (CHAVE bit 0,
+// DEZENAn bit n), then CHAVE's 13 bytes, then the six numbers back to back.
+constexpr std::size_t kRecSize = 38;
+constexpr std::size_t kNumbersAt = 14;
+
+bool canonical(const store::Schema& s, const store::IntSlot (&slots)[6]) {
+    if (s.recordSize() != kRecSize) return false;
+    for (int i = 0; i < 6; ++i)
+        if (slots[i].offset != static_cast<std::int32_t>(kNumbersAt + 4 * static_cast<std::size_t>(i)) ||
+            slots[i].nullByte != 0 || slots[i].nullMask != static_cast<std::byte>(1u << (i + 1)))
+            return false;
+    return true;
+}
+
+// Result rows are written straight into storage, one chain per hit count (chain 0 takes
+// the bets with no hit and never keeps them, so that the walk needs no branch on it).
+// Each chain's records start as the result row for its count with all six numbers 0.
+template <bool Canonical>
+void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const Draw& draw,
+          const store::IntSlot (&in)[6], const store::IntSlot (&out)[6]) {
+    const std::size_t rs = Canonical ? kRecSize : bets.schema().recordSize();
+    bets.walkToEnd([&](const std::byte* recs, std::int64_t n) {
+        for (std::int64_t r = 0; r < n; ++r) {
+            const std::byte* rec = recs + static_cast<std::size_t>(r) * rs;
+            std::int32_t v[6];
+            if constexpr (Canonical) {
+                std::memcpy(v, rec + kNumbersAt, sizeof v);
+                const auto flags = std::to_integer<std::uint32_t>(rec[0]);
+                for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+            } else {
+                for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+            }
+            const int h = draw.hits(v);
+            store::RowStore::Chain& c = chains[static_cast<std::size_t>(h)];
+            std::byte* d = c.slot();
+            if constexpr (Canonical) {
+                std::memcpy(d + kNumbersAt, v, sizeof v);
+            } else {
+                for (int i = 0; i < 6; ++i) std::memcpy(d + out[i].offset, &v[i], 4);
+            }
+            c.keep(h != 0);
+        }
+    });
+}
 
 void storeResult(store::Table& results, int hits, const std::int32_t (&numbers)[6]) {
     results.Insert();
@@ -103,36 +134,63 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     std::array<store::Field, 6> fields{bets.FieldByName("DEZENA1"), bets.FieldByName("DEZENA2"),
                                        bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
                                        bets.FieldByName("DEZENA5"), bets.FieldByName("DEZENA6")};
-    bool integerFields = true;
-    for (const auto& f : fields) integerFields = integerFields && f.def().kind == store::FieldKind::Integer;
-    const bool batched = isApostaLayout(results);
-    std::optional<ResultBatch> batch;
-    if (batched) batch.emplace(results);
-    std::int32_t v[6];
-    try {
+    store::IntSlot in[6], out[6];
+    bool direct = isApostaLayout(results) && results.order() == store::TableOrder::ByKey && &bets != &results;
+    for (int i = 0; i < 6; ++i) {
+        in[i] = fields[static_cast<std::size_t>(i)].slot();
+        out[i] = results.fieldAt(store::kDezena1 + i).slot();
+        direct = direct && fields[static_cast<std::size_t>(i)].def().kind == store::FieldKind::Integer &&
+                 in[i].offset >= 0 && out[i].offset >= 0;
+    }
+    const Draw draw(drawn);
+
+    if (!direct) {
+        // Any other pair of tables: one post per hit, as the command is defined.
+        std::int32_t v[6];
         for (; !bets.Eof(); bets.Next()) {
-            const store::RowRef row = bets.current();
-            for (int i = 0; i < 6; ++i)
-                v[i] = integerFields ? row.integer(fields[static_cast<std::size_t>(i)].index())
-                                     : fields[static_cast<std::size_t>(i)].asInteger();
-            int hits = 0;
-            for (int i = 0; i < 6; ++i)
-                for (int j = 0; j < 6; ++j) hits += v[i] == drawn[static_cast<std::size_t>(j)];
-            if (hits == 0) continue;
-            if (batched) batch->add(hits, v);
-            else storeResult(results, hits, v);
+            for (int i = 0; i < 6; ++i) v[i] = fields[static_cast<std::size_t>(i)].asInteger();
+            const int hits = draw.hits(v);
+            if (hits > 0) storeResult(results, hits, v);
         }
+        return;
+    }
+
+    // Both tables are open with no pending row (First and EmptyDataSet saw to that), so
+    // storing the chains raises no table error; only running out of memory can end the
+    // walk early, and then the rows found so far are stored before the error goes on.
+    std::vector<store::RowStore::Chain> chains;
+    chains.reserve(kMaxHits + 1);
+    {
+        const store::Schema& s = results.schema();
+        std::vector<std::byte> templ(s.recordSize());
+        for (int h = 0; h <= kMaxHits; ++h) {
+            s.clear(templ.data());
+            s.setText(templ.data(), store::kChave, std::to_string(h));
+            for (int i = 0; i < 6; ++i) s.setInteger(templ.data(), store::kDezena1 + i, 0);
+            chains.push_back(results.newChain(templ.data()));
+        }
+    }
+    // Counts in the result table's text order: "1", "10", ..., "19", "2", "20", ...
+    std::vector<store::RowStore::Chain> ordered;
+    auto store = [&] {
+        std::vector<int> order;
+        for (int h = 1; h <= kMaxHits; ++h) order.push_back(h);
+        std::sort(order.begin(), order.end(), [](int a, int b) { return std::to_string(a) < std::to_string(b); });
+        ordered.reserve(order.size());
+        for (int h : order) ordered.push_back(std::move(chains[static_cast<std::size_t>(h)]));
+        results.appendChains(ordered);
+    };
+    try {
+        if (canonical(bets.schema(), in) && canonical(results.schema(), out)) scan<true>(bets, chains, draw, in, out);
+        else scan<false>(bets, chains, draw, in, out);
     } catch (...) {
-        // The rows found before the error still reach the result table.
-        if (batched) {
-            try {
-                batch->flush();
-            } catch (...) {
-            }
+        try {
+            store();
+        } catch (...) {
         }
         throw;
     }
-    if (batched) batch->flush();
+    store();
 }
 
 }  // namespace check

@@ -242,6 +242,51 @@ const std::byte* RowStore::atSlow(std::int64_t pos) const {
     return m_cacheData + static_cast<std::size_t>(pos - m_pathStart) * m_recSize;
 }
 
+namespace {
+#ifndef TAVO_RUNS_AHEAD
+#define TAVO_RUNS_AHEAD 4
+#endif
+constexpr int kRunsAhead = TAVO_RUNS_AHEAD;  // leaves a walk asks for ahead of the one it reads
+}  // namespace
+
+RowStore::Runs RowStore::runsFrom(std::int64_t pos) const {
+    Runs r;
+    r.m_store = this;
+    if (pos < 0 || pos >= m_size) return r;
+    descend(pos, false);
+    r.m_leaf = m_pathLeaf;
+    r.m_skip = pos - m_pathStart;
+    // Start-up: the first few leaves in full, as their counts are not at hand yet.
+    r.m_body = m_pathLeaf;
+    for (int i = 0; i < kRunsAhead && r.m_body->next; ++i) {
+        r.m_body = r.m_body->next;
+        const char* c = reinterpret_cast<const char*>(r.m_body);
+        for (std::size_t off = 0; off < sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize; off += 64)
+            __builtin_prefetch(c + off);
+    }
+    r.m_ahead = r.m_body->next;
+    if (r.m_ahead) __builtin_prefetch(r.m_ahead);
+    return r;
+}
+
+bool RowStore::Runs::next(const std::byte*& recs, std::int64_t& n) {
+    if (!m_leaf) return false;
+    recs = m_store->recs(m_leaf) + static_cast<std::size_t>(m_skip) * m_store->m_recSize;
+    n = static_cast<std::int64_t>(m_leaf->count) - m_skip;
+    m_skip = 0;
+    m_leaf = m_leaf->next;
+    // Two steps ahead: the head of a leaf is asked for first, its records (by the count
+    // the head gives) one step later.
+    if (m_ahead) {
+        const char* c = reinterpret_cast<const char*>(m_ahead);
+        const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_ahead->count) * m_store->m_recSize;
+        for (std::size_t off = 64; off < bytes; off += 64) __builtin_prefetch(c + off);
+        m_ahead = m_ahead->next;
+        if (m_ahead) __builtin_prefetch(m_ahead);
+    }
+    return true;
+}
+
 std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     if (!m_root) {
         m_pathValid = false;
@@ -727,6 +772,104 @@ void RowStore::append(const std::byte* packed, std::int64_t n) {
             pushLeafRight(leaf);
         }
     }
+}
+
+// ---------------------------------------------------------------- chains
+
+RowStore::Chain::Chain(RowStore& store, const std::byte* templ)
+    : m_store(&store), m_recSize(store.m_recSize), m_templ(templ, templ + store.m_recSize) {
+    grow();
+}
+
+RowStore::Chain::Chain(Chain&& o) noexcept
+    : m_store(o.m_store),
+      m_recSize(o.m_recSize),
+      m_templ(std::move(o.m_templ)),
+      m_head(o.m_head),
+      m_tail(o.m_tail),
+      m_begin(o.m_begin),
+      m_next(o.m_next),
+      m_end(o.m_end),
+      m_done(o.m_done) {
+    o.m_head = o.m_tail = nullptr;
+    o.m_begin = o.m_next = o.m_end = nullptr;
+    o.m_done = 0;
+}
+
+RowStore::Chain::~Chain() { freeAll(); }
+
+void RowStore::Chain::freeAll() {
+    for (Leaf* l = m_head; l;) {
+        Leaf* next = l->next;
+        m_store->freeLeaf(l);
+        l = next;
+    }
+    m_head = m_tail = nullptr;
+    m_begin = m_next = m_end = nullptr;
+    m_done = 0;
+}
+
+void RowStore::Chain::clear() {
+    freeAll();
+    grow();
+}
+
+void RowStore::Chain::copyTo(std::vector<std::byte>& out) const {
+    for (Leaf* l = m_head; l; l = l->next) {
+        const std::byte* r = m_store->recs(l);
+        const std::size_t k = l == m_tail ? static_cast<std::size_t>(m_next - m_begin) : l->count * m_recSize;
+        out.insert(out.end(), r, r + k);
+    }
+}
+
+void RowStore::Chain::prime(std::byte* from, std::byte* to) {
+    for (std::byte* p = from; p < to; p += m_recSize) std::memcpy(p, m_templ.data(), m_recSize);
+}
+
+void RowStore::Chain::seal() {
+    if (m_tail) m_tail->count = static_cast<std::uint32_t>((m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize));
+}
+
+void RowStore::Chain::grow() {
+    Leaf* l = m_store->newLeaf();
+    if (m_tail) {
+        seal();
+        m_done += m_tail->count;
+        m_tail->next = l;
+        l->prev = m_tail;
+    } else {
+        m_head = l;
+    }
+    m_tail = l;
+    m_begin = m_next = m_store->recs(l);
+    m_end = m_begin + static_cast<std::size_t>(m_store->m_leafCap) * m_recSize;
+    prime(m_begin, m_end);
+}
+
+void RowStore::appendChain(Chain& c) {
+    if (c.m_store != this) throw std::invalid_argument("chain of another store");
+    c.seal();
+    invalidate();
+    for (Leaf* l = c.m_head; l;) {
+        Leaf* next = l->next;
+        if (l->count == 0) {
+            freeLeaf(l);  // only a tail can be empty
+        } else {
+            m_size += l->count;
+            if (!m_root) {
+                l->prev = l->next = nullptr;
+                m_root = m_first = m_last = l;
+                m_height = 0;
+            } else {
+                pushLeafRight(l);
+            }
+        }
+        l = next;
+    }
+    c.m_head = c.m_tail = nullptr;
+    c.m_begin = c.m_next = c.m_end = nullptr;
+    c.m_done = 0;
+    c.grow();  // the chain stays usable, empty
 }
 
 void RowStore::assign(std::vector<std::byte>&& packed, std::int64_t n) {

@@ -18,6 +18,9 @@ namespace store {
 // position and the key bounds are O(log n); reading the row after (or before) the
 // last one read is O(1). No row has a heap allocation of its own.
 class RowStore {
+    struct Leaf;
+    struct Inner;
+
 public:
     // `keyField` is the field the rows are ordered by, or -1 for none.
     RowStore(const Schema& schema, int keyField);
@@ -32,6 +35,30 @@ public:
         if (off < m_cacheCount) return m_cacheData + off * m_recSize;
         return atSlow(pos);
     }
+    // Records from `pos` to the end of the leaf that holds it, packed back to back;
+    // `n` gets their count (at least 1). A walk calls this again at pos + n, which
+    // steps to the next leaf without a search. Valid until the next change.
+    const std::byte* contiguous(std::int64_t pos, std::int64_t& n) const {
+        const std::byte* r = at(pos);
+        n = m_cacheStart + static_cast<std::int64_t>(m_cacheCount) - pos;
+        return r;
+    }
+    // The records from a position to the last, leaf by leaf, asking ahead for the leaves
+    // to come so that a walk rarely waits for memory. Valid until the store changes.
+    class Runs {
+    public:
+        // The next run of records packed back to back; false at the end.
+        bool next(const std::byte*& recs, std::int64_t& n);
+
+    private:
+        friend class RowStore;
+        const RowStore* m_store = nullptr;
+        Leaf* m_leaf = nullptr;
+        Leaf* m_body = nullptr;   // start-up only
+        Leaf* m_ahead = nullptr;  // the leaf whose head was asked for last
+        std::int64_t m_skip = 0;  // records of the first leaf before the start
+    };
+    Runs runsFrom(std::int64_t pos) const;
     // Writable record at `pos`; the caller must not change its key.
     std::byte* mutableAt(std::int64_t pos) { return const_cast<std::byte*>(at(pos)); }
     // Inserts a copy of `rec` before position `pos` (pos == size() appends).
@@ -42,6 +69,54 @@ public:
     void assign(std::vector<std::byte>&& packed, std::int64_t n);
     // Appends `n` records packed in `packed` at the end, in that order.
     void append(const std::byte* packed, std::int64_t n);
+
+    // New records written in place into leaves that belong to no store yet, for bulk
+    // loads that produce their rows one at a time: appendChain links the leaves after
+    // the last row without copying a record. Each record starts as a copy of the
+    // chain's template. The chain always offers a free slot; keep() makes it a record.
+    class Chain {
+    public:
+        Chain(RowStore& store, const std::byte* templ);
+        ~Chain();
+        Chain(Chain&& o) noexcept;
+        Chain& operator=(Chain&&) = delete;
+        Chain(const Chain&) = delete;
+        Chain& operator=(const Chain&) = delete;
+
+        // The free slot, a copy of the template until written; valid until keep().
+        std::byte* slot() const { return m_next; }
+        // Makes the slot a record of the chain (`yes` false: leaves it free).
+        void keep(bool yes = true) {
+            m_next += yes ? m_recSize : 0;
+            if (m_next == m_end) grow();
+        }
+        std::int64_t size() const { return m_done + (m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize); }
+        const std::byte* templ() const { return m_templ.data(); }
+        // Appends the chain's records, packed, to `out`.
+        void copyTo(std::vector<std::byte>& out) const;
+        // Drops every record.
+        void clear();
+
+    private:
+        friend class RowStore;
+        void grow();
+        void freeAll();
+        void seal();  // sets the last leaf's count
+        void prime(std::byte* from, std::byte* to);  // template copies into [from, to)
+
+        RowStore* m_store;
+        std::size_t m_recSize;
+        std::vector<std::byte> m_templ;
+        Leaf* m_head = nullptr;
+        Leaf* m_tail = nullptr;
+        std::byte* m_begin = nullptr;  // the tail leaf's records
+        std::byte* m_next = nullptr;
+        std::byte* m_end = nullptr;
+        std::int64_t m_done = 0;  // records in leaves before the tail
+    };
+    // Links the records of `c` after the last row, in chain order, and empties `c`.
+    // The caller keeps the key order: the chain's keys do not sort before the last row's.
+    void appendChain(Chain& c);
 
     // First position whose key is not less than / greater than `key` (keyed stores only).
     std::int64_t lowerBound(std::string_view key) const;
@@ -68,8 +143,6 @@ public:
     static int fanout();
 
 private:
-    struct Leaf;
-    struct Inner;
     struct Step {
         Inner* node;
         int idx;

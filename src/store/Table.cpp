@@ -139,11 +139,15 @@ Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder
     std::vector<std::byte> probe(m_schema.recordSize());
     m_intSlots.resize(static_cast<std::size_t>(m_schema.count()));
     for (int i = 0; i < m_schema.count(); ++i) {
+        m_intSlots[static_cast<std::size_t>(i)].schema = &m_schema;
+        m_intSlots[static_cast<std::size_t>(i)].field = i;
         if (m_schema.field(i).kind != FieldKind::Integer) continue;
         const std::int32_t mark = 0x5a3c1e77;
         m_schema.clear(probe.data());
         m_schema.setInteger(probe.data(), i, mark);
         IntSlot slot;
+        slot.schema = &m_schema;
+        slot.field = i;
         int nonZero = 0;
         for (std::size_t b = 0; b + 4 <= probe.size(); ++b) {
             std::int32_t v;
@@ -603,7 +607,7 @@ void Table::moveToDisplayRow(std::int64_t i) {
     m_eof = m_bof = false;
 }
 
-RowRef Table::current() const {
+RowRef Table::currentSlow() const {
     if (isPending()) return {&m_schema, m_buffer.data()};
     if (Active() && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
     return {&m_schema, m_nullRecord.data()};
@@ -710,6 +714,47 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
     notify([](TableObserver& o) { o.refreshed(); });
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
     return stored;
+}
+
+}  // namespace store
+
+namespace store {
+
+std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
+    requireActive();
+    endPending();
+    std::int64_t total = 0;
+    bool linkable = m_order == TableOrder::ByKey;
+    std::string_view prev = m_rows.size() > 0 ? keyOf(m_rows.at(m_rows.size() - 1)) : std::string_view{};
+    bool any = m_rows.size() > 0;
+    for (const RowStore::Chain& c : chains) {
+        if (c.size() == 0) continue;
+        total += c.size();
+        const std::string_view key = keyOf(c.templ());
+        if (any && key < prev) linkable = false;
+        prev = key;
+        any = true;
+    }
+    if (total == 0) return 0;
+    if (!linkable) {
+        // Anything else goes the general way: one packed batch.
+        const std::size_t rs = m_schema.recordSize();
+        std::vector<std::byte> packed;
+        packed.reserve(static_cast<std::size_t>(total) * rs);
+        for (const RowStore::Chain& c : chains) c.copyTo(packed);
+        const std::int64_t stored = insertRecords(packed.data(), total);
+        for (RowStore::Chain& c : chains) c.clear();
+        return stored;
+    }
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    for (RowStore::Chain& c : chains)
+        if (c.size() > 0) m_rows.appendChain(c);
+    m_current = m_rows.size() - 1;
+    m_eof = m_bof = false;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
+    return total;
 }
 
 }  // namespace store

@@ -27,6 +27,25 @@ enum class TableOrder {
     ByUniqueKey  // ascending by the key field; a post may not repeat a stored key
 };
 
+// Where an integer field sits in the records of a table, so that a walk reads its
+// numbers with no lookup per read: take the row's record once, then read each field.
+// `offset` < 0: the field is not laid out as a plain integer; reads ask the schema.
+struct IntSlot {
+    std::int32_t offset = -1;
+    std::uint32_t nullByte = 0;
+    std::byte nullMask{0};
+    const Schema* schema = nullptr;
+    int field = -1;
+    // The field's value in `rec`; 0 when null.
+    std::int32_t read(const std::byte* rec) const {
+        if (offset < 0) return schema->integer(rec, field);
+        if ((rec[nullByte] & nullMask) == std::byte{0}) return 0;
+        std::int32_t v;
+        std::memcpy(&v, rec + offset, 4);
+        return v;
+    }
+};
+
 // A handle on one field of a table; reads and writes the table's current row
 // (the pending row while one is pending). Cheap to copy; valid as long as its table.
 class Field {
@@ -40,6 +59,8 @@ public:
     std::string asString() const;
     // Integer value; 0 when null or not a number.
     std::int32_t asInteger() const;
+    // Where this field sits in the table's records, for reading many rows (see IntSlot).
+    IntSlot slot() const;
     // Set the pending row's value; raises "Dataset not in edit or insert mode" without one.
     void setString(std::string_view v);
     void setInteger(std::int32_t v);
@@ -160,8 +181,41 @@ public:
     // --- reading without moving
     RowRef rowAt(std::int64_t pos) const { return {&m_schema, m_rows.at(pos)}; }
     // The current row's values (the pending row while one is pending); null record when none.
-    RowRef current() const;
+    RowRef current() const {
+        if (m_state == TableState::Browse && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+        return currentSlow();
+    }
 
+    // Walks the stored rows from the current one to the last, as `for (; !Eof(); Next())`
+    // does, but hands `fn(const std::byte* recs, std::int64_t n)` runs of `n` packed records
+    // (schema().recordSize() bytes each) rather than one row per step; afterwards the table
+    // stands where that loop leaves it (on the last row, Eof true). `fn` must not change
+    // this table. Where a step would tell views (or a row is pending) the rows go one at a
+    // time through Next. If `fn` throws, the current row is the first of the run it had.
+    template <typename F>
+    void walkToEnd(F&& fn) {
+        const std::int64_t n = m_rows.size();
+        if (m_state != TableState::Browse || !nobodyListens() || m_current < 0 || m_current >= n) {
+            for (; !Eof(); Next()) fn(currentData(), std::int64_t{1});
+            return;
+        }
+        if (m_eof) return;
+        RowStore::Runs runs = m_rows.runsFrom(m_current);
+        const std::byte* recs = nullptr;
+        std::int64_t k = 0;
+        for (std::int64_t pos = m_current; runs.next(recs, k); pos += k) {
+            if (pos != m_current) {
+                m_current = pos;
+                m_bof = false;
+            }
+            fn(recs, k);
+        }
+        if (m_current != n - 1) {
+            m_current = n - 1;
+            m_bof = false;
+        }
+        m_eof = true;
+    }
     // --- bulk
     // Replaces all rows with `n` packed records, taken as they are (no key rule),
     // sorted by key when ordered, then opens on the first row. Drops a pending row.
@@ -172,18 +226,20 @@ public:
     // The last stored record becomes current.
     std::int64_t insertRecords(const std::byte* packed, std::int64_t n);
 
+    // Rows built in place for appendChains: every record starts as a copy of `templ`,
+    // a record of this table's schema. Must not outlive the table.
+    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(m_rows, templ); }
+    // Stores the records of `chains`, in that order, exactly as insertRecords would store
+    // them packed in one batch, and empties the chains. Each record must keep the key its
+    // chain gave it. Chains whose keys ascend after the stored rows of a table ordered by
+    // key (repeats allowed) are linked in without copying a record.
+    std::int64_t appendChains(std::span<RowStore::Chain> chains);
+
     // Bytes held for rows.
     std::size_t bytesUsed() const { return m_rows.bytesUsed(); }
 
 private:
     friend class Field;
-    // Where an integer field sits in a record, so that reading and setting numbers
-    // in walks and stores needs no call. `offset` < 0: not an integer field.
-    struct IntSlot {
-        std::int32_t offset = -1;
-        std::uint32_t nullByte = 0;
-        std::byte nullMask{0};
-    };
     // The current row's record (the pending row while one is pending), or a null record.
     const std::byte* currentData() const {
         if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);
@@ -191,6 +247,7 @@ private:
         return m_nullRecord.data();
     }
     void nextSlow();
+    RowRef currentSlow() const;
     bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
     [[noreturn]] void fail(const std::string& text) const;
     void requireActive() const;
@@ -236,8 +293,10 @@ private:
     int m_disableCount = 0;
 };
 
+inline IntSlot Field::slot() const { return m_table->m_intSlots[static_cast<std::size_t>(m_index)]; }
+
 inline std::int32_t Field::asInteger() const {
-    const Table::IntSlot& f = m_table->m_intSlots[static_cast<std::size_t>(m_index)];
+    const IntSlot& f = m_table->m_intSlots[static_cast<std::size_t>(m_index)];
     if (f.offset < 0) return asIntegerSlow();
     const std::byte* rec = m_table->currentData();
     if ((rec[f.nullByte] & f.nullMask) == std::byte{0}) return 0;
@@ -248,7 +307,7 @@ inline std::int32_t Field::asInteger() const {
 
 inline void Field::setInteger(std::int32_t v) {
     Table& t = *m_table;
-    const Table::IntSlot& f = t.m_intSlots[static_cast<std::size_t>(m_index)];
+    const IntSlot& f = t.m_intSlots[static_cast<std::size_t>(m_index)];
     if (f.offset < 0 || !t.isPending() || !t.nobodyListens()) {
         setIntegerSlow(v);
         return;

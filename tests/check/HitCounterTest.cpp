@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,4 +186,62 @@ TEST(Conferir, RowsStoredBeforeAnErrorStay) {
     std::vector<std::string> counts;
     for (results.First(); !results.Eof(); results.Next()) counts.push_back(results.FieldByName("CHAVE").asString());
     EXPECT_EQ(counts, (std::vector<std::string>{"1", "2"}));
+}
+
+// The counts agree with the 36 comparisons for any numbers: repeats on either side, zeros,
+// negatives, numbers past 60 and the extremes, empty numbers reading 0; the result rows
+// are the hit bets in walk order within each count, counts in text order.
+TEST(Conferir, MatchesTheDefinitionOnAnyNumbers) {
+    std::mt19937 rng(11);
+    const std::int32_t odd[] = {0, -1, 61, 63, 64, 65, 100, 255, 256, -64, INT32_MIN, INT32_MAX};
+    auto pick = [&]() -> std::int32_t {
+        switch (rng() % 4) {
+        case 0: return odd[rng() % std::size(odd)];
+        case 1: return static_cast<std::int32_t>(rng() % 8);  // many repeats
+        default: return static_cast<std::int32_t>(rng() % 70);
+        }
+    };
+    auto bets = store::makeBetTable();
+    std::vector<Nums> all;
+    for (int b = 0; b < 3000; ++b) {
+        Nums n(6);
+        bets->Insert();
+        bets->FieldByName("CHAVE").setString("b" + std::to_string(b));
+        for (int i = 0; i < 6; ++i) {
+            if (rng() % 15 == 0) {
+                n[static_cast<std::size_t>(i)] = 0;  // left empty
+                continue;
+            }
+            n[static_cast<std::size_t>(i)] = pick();
+            bets->fieldAt(store::kDezena1 + i).setInteger(n[static_cast<std::size_t>(i)]);
+        }
+        bets->Post();
+        all.push_back(n);
+    }
+    // The bets in the table's own order.
+    std::vector<std::string> keys;
+    for (int b = 0; b < 3000; ++b) keys.push_back("b" + std::to_string(b));
+    std::vector<int> byKey(3000);
+    for (int i = 0; i < 3000; ++i) byKey[static_cast<std::size_t>(i)] = i;
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)]; });
+
+    auto results = store::makeResultTable();
+    for (int round = 0; round < 40; ++round) {
+        std::array<std::int32_t, 6> drawn{};
+        for (auto& d : drawn) d = pick();
+        if (round % 5 == 0) drawn = {5, 5, 5, 0, 0, 70};
+        std::vector<Row> want;
+        for (int b : byKey) {
+            const Nums& n = all[static_cast<std::size_t>(b)];
+            int hits = 0;
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 6; ++j) hits += n[static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
+            if (hits > 0) want.push_back({std::to_string(hits), n});
+        }
+        std::stable_sort(want.begin(), want.end(), [](const Row& a, const Row& b) { return a.chave < b.chave; });
+        conferir(*bets, *results, drawn);
+        ASSERT_EQ(rows(*results), want) << "round " << round;
+        EXPECT_TRUE(bets->Eof());
+        EXPECT_EQ(bets->RecNo(), bets->RecordCount());
+    }
 }
