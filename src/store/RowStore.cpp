@@ -56,6 +56,7 @@ inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
 constexpr std::size_t kLeafBytes = TAVO_LEAF_BYTES;
 constexpr int kFanout = 64;  // children per inner node
 constexpr int kMinInner = kFanout / 4;
+constexpr std::int64_t kIndexAfter = 256;  // descents by position before a flat index, at least
 }  // namespace
 
 struct RowStore::Leaf {
@@ -237,9 +238,77 @@ const std::byte* RowStore::atSlow(std::int64_t pos) const {
             return m_cacheData + (m_cacheCount - 1) * m_recSize;
         }
     }
+    if (m_indexValid) {
+        const IndexEntry* e = m_index.data() + m_bucket[static_cast<std::uint64_t>(pos) >> m_indexShift];
+        // Buckets are narrower than most leaves: one step without a branch nearly always
+        // lands, so a read does not wait on a guess about memory not yet in.
+        e += e[1].start <= pos ? 1 : 0;
+        while (__builtin_expect(e[1].start <= pos, 0)) ++e;
+        // The counts come from the index: the leaf's head is not read.
+        m_cacheLeaf = e->leaf;
+        m_cacheStart = e->start;
+        m_cacheCount = static_cast<std::uint64_t>(e[1].start - e->start);
+        m_cacheData = recs(e->leaf);
+        return m_cacheData + static_cast<std::size_t>(pos - e->start) * m_recSize;
+    }
     descend(pos, false);
     setCache(m_pathLeaf, m_pathStart);
-    return m_cacheData + static_cast<std::size_t>(pos - m_pathStart) * m_recSize;
+    const std::byte* r = m_cacheData + static_cast<std::size_t>(pos - m_pathStart) * m_recSize;
+    // Shallow trees are fast enough; deeper ones get the index once the reads since the
+    // last change outweigh its cost, which is about that of an eighth of the leaves in
+    // descents.
+#ifndef TAVO_NO_POSITION_INDEX
+    if (m_height >= 2 && ++m_descents >= kIndexAfter + m_size / m_leafCap / 8) buildIndex();
+#endif
+    return r;
+}
+
+void RowStore::buildIndex() const {
+    const std::size_t leaves = static_cast<std::size_t>(m_size / m_leafCap) * 2 + 2;
+    m_index.clear();
+    if (m_index.capacity() > 2 * leaves) std::vector<IndexEntry>().swap(m_index);
+    // The leaves and their counts, from the inner nodes just above them.
+    struct Frame {
+        const Inner* n;
+        std::uint32_t i;
+    };
+    Frame stack[kMaxDepth];
+    int top = 0;
+    stack[0] = {static_cast<const Inner*>(m_root), 0};
+    std::int64_t start = 0;
+    while (top >= 0) {
+        Frame& f = stack[top];
+        if (f.i == f.n->count) {
+            --top;
+            continue;
+        }
+        if (top == m_height - 1) {
+            for (std::uint32_t i = 0; i < f.n->count; ++i) {
+                m_index.push_back({start, static_cast<Leaf*>(f.n->child[i])});
+                start += f.n->sub[i];
+            }
+            --top;
+            continue;
+        }
+        const Inner* c = static_cast<const Inner*>(f.n->child[f.i++]);
+        stack[++top] = {c, 0};
+    }
+    m_index.push_back({start, nullptr});
+    // Buckets about a leaf wide: a lookup steps past at most a few short leaves.
+    int shift = 0;
+    while ((2 << shift) <= m_leafCap) ++shift;
+    m_indexShift = shift;
+    const std::size_t buckets = static_cast<std::size_t>((m_size - 1) >> shift) + 1;
+    m_bucket.resize(buckets);
+    if (m_bucket.capacity() > 2 * buckets) std::vector<std::uint32_t>(m_bucket).swap(m_bucket);
+    std::uint32_t e = 0;
+    for (std::size_t k = 0; k < buckets; ++k) {
+        const auto p = static_cast<std::int64_t>(k) << shift;
+        while (m_index[e + 1].start <= p) ++e;
+        m_bucket[k] = e;
+    }
+    m_indexBytes = m_index.capacity() * sizeof(IndexEntry) + m_bucket.capacity() * sizeof(std::uint32_t);
+    m_indexValid = true;
 }
 
 namespace {
@@ -417,6 +486,7 @@ void RowStore::refreshKeysUp(int level) {
 }
 
 void RowStore::insert(std::int64_t pos, const std::byte* rec) {
+    dropIndex();
     if (!m_root) {
         Leaf* l = newLeaf();
         m_root = m_first = m_last = l;
@@ -542,6 +612,7 @@ void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {
 }
 
 void RowStore::erase(std::int64_t pos) {
+    dropIndex();
     if (!(m_pathValid && pos >= m_pathStart &&
           pos < m_pathStart + static_cast<std::int64_t>(m_pathLeaf->count)))
         descend(pos, false);
@@ -682,6 +753,10 @@ void RowStore::clear() {
     m_height = 0;
     m_size = 0;
     invalidate();
+    dropIndex();
+    std::vector<IndexEntry>().swap(m_index);
+    std::vector<std::uint32_t>().swap(m_bucket);
+    m_indexBytes = 0;
 }
 
 // ---------------------------------------------------------------- bulk
@@ -749,6 +824,7 @@ void RowStore::pushLeafRight(Leaf* leaf) {
 void RowStore::append(const std::byte* packed, std::int64_t n) {
     if (n <= 0) return;
     invalidate();
+    dropIndex();
     const auto cap = static_cast<std::int64_t>(m_leafCap);
     std::int64_t done = 0;
     if (m_root) {
@@ -850,6 +926,7 @@ void RowStore::appendChain(Chain& c) {
     if (c.m_store != this) throw std::invalid_argument("chain of another store");
     c.seal();
     invalidate();
+    dropIndex();
     for (Leaf* l = c.m_head; l;) {
         Leaf* next = l->next;
         if (l->count == 0) {

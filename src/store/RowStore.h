@@ -135,12 +135,14 @@ public:
     }
 
     // Bytes held in tree nodes, for memory figures.
-    std::size_t bytesUsed() const { return m_bytes; }
+    std::size_t bytesUsed() const { return m_bytes + m_indexBytes; }
     // Depth of the tree (0: empty or a single leaf), for tests.
     int height() const { return m_height; }
     // Records a leaf holds, children an inner node holds (for tests).
     int leafCapacity() const { return m_leafCap; }
     static int fanout();
+    // Whether reads by position currently go through the flat leaf index (for tests).
+    bool hasPositionIndex() const { return m_indexValid; }
 
 private:
     struct Step {
@@ -160,6 +162,12 @@ private:
         m_cacheCount = 0;
         m_pathValid = false;
     }
+    // Every change of rows or shape: the flat index no longer holds.
+    void dropIndex() const {
+        m_indexValid = false;
+        m_descents = 0;
+    }
+    void buildIndex() const;
 
     Leaf* newLeaf();
     Inner* newInner();
@@ -209,6 +217,21 @@ private:
     mutable Leaf* m_pathLeaf = nullptr;
     mutable std::int64_t m_pathStart = 0;
     mutable bool m_pathValid = false;
+
+    // Flat index of the leaves, built once enough random reads have gone by with the
+    // tree unchanged: a read by position then costs two array reads and the record
+    // instead of a descent through every level. Dropped by any change, never rebuilt
+    // on the change itself.
+    struct IndexEntry {
+        std::int64_t start;  // position of the leaf's first row; the last entry holds size()
+        Leaf* leaf;
+    };
+    mutable std::vector<IndexEntry> m_index;
+    mutable std::vector<std::uint32_t> m_bucket;  // entry holding position k << m_indexShift
+    mutable std::size_t m_indexBytes = 0;
+    mutable int m_indexShift = 0;
+    mutable bool m_indexValid = false;
+    mutable std::int64_t m_descents = 0;  // descents by position since the last change
 };
 
 }  // namespace store

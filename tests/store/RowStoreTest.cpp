@@ -90,6 +90,14 @@ public:
         ASSERT_EQ(ub, refUpper(key)) << "key '" << key << "'";
         ASSERT_EQ(found, refUpper(key) > refLower(key)) << "key '" << key << "'";
     }
+    // `k` reads at random positions hold the reference's rows.
+    void checkRandom(std::mt19937& rng, int k) {
+        std::uniform_int_distribution<std::int64_t> at(0, size() - 1);
+        for (int i = 0; i < k; ++i) {
+            const std::int64_t p = at(rng);
+            ASSERT_EQ(idAt(p), m_ref[static_cast<std::size_t>(p)]) << "random at " << p;
+        }
+    }
     // Every row, read forwards and backwards, holds the reference's row and key.
     void checkAll() {
         ASSERT_EQ(m_rows.size(), size());
@@ -278,4 +286,65 @@ TEST(RowStore, AppendOntoFullRightEdgeAndEraseBack) {
         ASSERT_NO_FATAL_FAILURE(c.checkAll());
         for (int i = 0; i < 20; ++i) c.checkBounds(randomKey(rng, 3, 10));
     }
+}
+
+// Many random reads of an unchanged deep tree switch to the flat leaf index; every change
+// drops it, and reads stay right before, with and after it, also over uneven leaves.
+TEST(RowStore, RandomReadsThroughThePositionIndexMatchReference) {
+    const Schema s = wideSchema();
+    std::mt19937 rng(17);
+    Checked c(s, 0);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i) keys.push_back(randomKey(rng, 6, 10));
+    std::sort(keys.begin(), keys.end());
+    c.assign(keys);
+    ASSERT_GE(c.store().height(), 2);
+    const std::size_t treeBytes = c.store().bytesUsed();
+    auto readUntilIndexed = [&] {
+        for (int round = 0; round < 100 && !c.store().hasPositionIndex(); ++round)
+            ASSERT_NO_FATAL_FAILURE(c.checkRandom(rng, 100));
+        ASSERT_TRUE(c.store().hasPositionIndex());
+        ASSERT_NO_FATAL_FAILURE(c.checkRandom(rng, 3000));
+        ASSERT_NO_FATAL_FAILURE(c.checkAll());
+        ASSERT_NO_FATAL_FAILURE(c.checkRandom(rng, 1000));
+    };
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+    EXPECT_GT(c.store().bytesUsed(), treeBytes);  // the index counts as memory in use
+
+    // An insert drops the index; the next reads go by the tree.
+    const std::string k = randomKey(rng, 6, 10);
+    c.insertAt(c.refUpper(k), k);
+    EXPECT_FALSE(c.store().hasPositionIndex());
+    ASSERT_NO_FATAL_FAILURE(c.checkRandom(rng, 200));
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+
+    // Random erases and inserts leave leaves of every size: the buckets then step
+    // over short leaves.
+    for (int i = 0; i < 8000; ++i) {
+        if (i % 3 == 0) {
+            const std::string key = randomKey(rng, 6, 10);
+            c.insertAt(c.refUpper(key), key);
+        } else {
+            c.erase(std::uniform_int_distribution<std::int64_t>(0, c.size() - 1)(rng));
+        }
+        if (i % 1000 == 0) {
+            ASSERT_NO_FATAL_FAILURE(c.checkRandom(rng, 50));
+        }
+    }
+    EXPECT_FALSE(c.store().hasPositionIndex());
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+
+    // Erase drops it too; appending at the end and a new bulk load as well.
+    c.erase(0);
+    EXPECT_FALSE(c.store().hasPositionIndex());
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+    c.append({"99999", "999999"});
+    EXPECT_FALSE(c.store().hasPositionIndex());
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+    keys.resize(9000);
+    c.assign(keys);
+    EXPECT_FALSE(c.store().hasPositionIndex());
+    ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
+    while (c.size() > 0) c.erase(c.size() - 1);
+    EXPECT_EQ(c.store().bytesUsed(), 0u);
 }
