@@ -1,5 +1,10 @@
 #include "RowStore.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <new>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -107,9 +112,74 @@ int RowStore::fanout() { return kFanout; }
 
 // ---------------------------------------------------------------- nodes
 
+// ---------------------------------------------------------------- leaf pool
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolLeaves = false;  // let the sanitizer see every leaf on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolLeaves = false;
+#else
+constexpr bool kPoolLeaves = true;
+#endif
+#else
+constexpr bool kPoolLeaves = true;
+#endif
+}  // namespace
+
+void* RowStore::LeafPool::take(std::size_t bytes) {
+    if (!kPoolLeaves) return ::operator new(bytes);
+    inUse += bytes;
+    if (freeList) {
+        void* l = freeList;
+        std::memcpy(&freeList, l, sizeof(void*));
+        return l;
+    }
+    if (cur == nullptr || static_cast<std::size_t>(end - cur) < bytes) {
+        // Small tables get small blocks; past the first megabytes every block is one huge page.
+        const std::size_t size = reserved < kHugePage ? std::max(kFirstBlock, bytes) : kHugePage;
+        void* block = size == kHugePage ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size);
+        if (!block) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (size == kHugePage) ::madvise(block, size, MADV_HUGEPAGE);
+#endif
+        blocks.push_back(block);
+        reserved += size;
+        cur = static_cast<std::byte*>(block);
+        end = cur + size;
+    }
+    void* l = cur;
+    cur += bytes;
+    return l;
+}
+
+void RowStore::LeafPool::give(void* leaf, std::size_t bytes) {
+    if (!kPoolLeaves) {
+        ::operator delete(leaf);
+        return;
+    }
+    std::memcpy(leaf, &freeList, sizeof(void*));
+    freeList = leaf;
+    inUse -= bytes;
+    if (inUse == 0) release();
+}
+
+void RowStore::LeafPool::release() {
+    for (void* b : blocks) std::free(b);
+    blocks.clear();
+    cur = end = nullptr;
+    freeList = nullptr;
+    reserved = inUse = 0;
+}
+
 RowStore::Leaf* RowStore::newLeaf() {
-    const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize;
-    Leaf* l = static_cast<Leaf*>(::operator new(bytes));
+    // Rounded to cache lines, so pooled leaves start on a line as the allocator's did.
+    const std::size_t bytes = (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
+    Leaf* l = static_cast<Leaf*>(m_pool.take(bytes));
     l->prev = l->next = nullptr;
     l->count = 0;
     m_bytes += bytes;
@@ -126,8 +196,9 @@ RowStore::Inner* RowStore::newInner() {
 }
 
 void RowStore::freeLeaf(Leaf* l) {
-    m_bytes -= sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize;
-    ::operator delete(l);
+    const std::size_t bytes = (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
+    m_bytes -= bytes;
+    m_pool.give(l, bytes);
 }
 
 void RowStore::freeInner(Inner* n) {

@@ -135,7 +135,7 @@ public:
     }
 
     // Bytes held in tree nodes, for memory figures.
-    std::size_t bytesUsed() const { return m_bytes + m_indexBytes; }
+    std::size_t bytesUsed() const { return m_bytes + m_indexBytes + m_pool.slackBytes(); }
     // Depth of the tree (0: empty or a single leaf), for tests.
     int height() const { return m_height; }
     // Records a leaf holds, children an inner node holds (for tests).
@@ -206,6 +206,23 @@ private:
     Leaf* m_last = nullptr;
     std::int64_t m_size = 0;
     std::size_t m_bytes = 0;
+    // Leaves come from large blocks: a big table then sits on few (huge) pages, so reads and
+    // inserts do not pay a TLB miss per leaf. Freed leaves are reused; the blocks go back when
+    // the last leaf does.
+    struct LeafPool {
+        std::vector<void*> blocks;
+        std::byte* cur = nullptr;
+        std::byte* end = nullptr;
+        void* freeList = nullptr;
+        std::size_t reserved = 0;  // bytes of all blocks
+        std::size_t inUse = 0;     // bytes of live leaves
+        std::size_t slackBytes() const { return reserved - inUse; }
+        void* take(std::size_t bytes);
+        void give(void* leaf, std::size_t bytes);
+        void release();
+        ~LeafPool() { release(); }
+    };
+    LeafPool m_pool;
 
     // Last leaf read, for O(1) neighbouring reads.
     mutable Leaf* m_cacheLeaf = nullptr;
