@@ -86,33 +86,60 @@ bool canonical(const store::Schema& s, const store::IntSlot (&slots)[6]) {
     return true;
 }
 
-// Result rows are written straight into storage, one chain per hit count (chain 0 takes
-// the bets with no hit and never keeps them, so that the walk needs no branch on it).
-// Each chain's records start as the result row for its count with all six numbers 0.
+// Result rows are written straight into storage, one chain per hit count. Each chain's
+// records start as the result row for its count with all six numbers 0.
 template <bool Canonical>
 void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const Draw& draw,
           const store::IntSlot (&in)[6], const store::IntSlot (&out)[6]) {
     const std::size_t rs = Canonical ? kRecSize : bets.schema().recordSize();
-    bets.walkToEnd([&](const std::byte* recs, std::int64_t n) {
-        for (std::int64_t r = 0; r < n; ++r) {
-            const std::byte* rec = recs + static_cast<std::size_t>(r) * rs;
-            std::int32_t v[6];
-            if constexpr (Canonical) {
-                std::memcpy(v, rec + kNumbersAt, sizeof v);
-                const auto flags = std::to_integer<std::uint32_t>(rec[0]);
-                for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
-            } else {
-                for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+    constexpr std::int64_t kSpan = 64;
+    bets.walkToEnd([&](const std::byte* recs, std::int64_t total) {
+        // A span at a time: first every count, with no store but a byte each and no branch
+        // on the outcome, then only the bets that hit are copied to their chains.
+        for (std::int64_t from = 0; from < total; from += kSpan) {
+            const std::int64_t n = std::min(kSpan, total - from);
+            const std::byte* span = recs + static_cast<std::size_t>(from) * rs;
+            std::uint8_t hits[kSpan];
+            std::uint8_t which[kSpan];
+            int found = 0;
+            for (std::int64_t r = 0; r < n; ++r) {
+                const std::byte* rec = span + static_cast<std::size_t>(r) * rs;
+                std::int32_t v[6];
+                if constexpr (Canonical) {
+                    std::memcpy(v, rec + kNumbersAt, sizeof v);
+                    const auto flags = std::to_integer<std::uint32_t>(rec[0]);
+                    for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+                } else {
+                    for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+                }
+                const int h = draw.hits(v);
+                hits[found] = static_cast<std::uint8_t>(h);
+                which[found] = static_cast<std::uint8_t>(r);
+                found += h != 0;
             }
-            const int h = draw.hits(v);
-            store::RowStore::Chain& c = chains[static_cast<std::size_t>(h)];
-            std::byte* d = c.slot();
-            if constexpr (Canonical) {
-                std::memcpy(d + kNumbersAt, v, sizeof v);
-            } else {
-                for (int i = 0; i < 6; ++i) std::memcpy(d + out[i].offset, &v[i], 4);
+            for (int k = 0; k < found; ++k) {
+                const std::byte* rec = span + static_cast<std::size_t>(which[k]) * rs;
+                store::RowStore::Chain& c = chains[hits[k]];
+                std::byte* d = c.slot();
+                if constexpr (Canonical) {
+                    // Every number set (the usual case): the six are copied as they stand.
+                    if ((std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu) {
+                        std::memcpy(d + kNumbersAt, rec + kNumbersAt, 24);
+                    } else {
+                        std::int32_t v[6];
+                        std::memcpy(v, rec + kNumbersAt, sizeof v);
+                        const auto flags = std::to_integer<std::uint32_t>(rec[0]);
+                        for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+                        std::memcpy(d + kNumbersAt, v, sizeof v);
+                    }
+                } else {
+                    for (int i = 0; i < 6; ++i) {
+                        const std::int32_t x = in[i].read(rec);
+                        std::memcpy(d + out[i].offset, &x, 4);
+                    }
+                }
+                c.keep();
             }
-            c.keep(h != 0);
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "store/BetTables.h"
+#include "store/LargeBlocks.h"
 
 // How a run draws and stores its bets, and why it is the same as drawing bet after bet:
 //
@@ -132,11 +133,15 @@ inline void decode(std::uint64_t code, Decoded& out) {
 }
 
 // LSD radix sort of codes below 11^12 < 2^42: four passes of 11 bits (the counters stay in cache).
-void radixSort(std::vector<std::uint64_t>& v) {
+// Codes live in huge-page blocks: once stored, their pages go to the tables that come next.
+using Codes = store::LargeArray<std::uint64_t>;
+
+void radixSort(Codes& v) {
     if (v.size() < 2) return;
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::uint64_t> tmp(v.size());
+    Codes tmp(v.size());
+    tmp.resize(v.size());
     std::vector<std::size_t> count(kBuckets);
     for (int pass = 0; pass < 4; ++pass) {
         const int shift = pass * kBits;
@@ -307,7 +312,7 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
 }
 
 // Builds the packed records of `codes` (ascending) from `from` to `to`.
-void packRecords(const store::Schema& schema, const std::vector<std::uint64_t>& codes, std::size_t from,
+void packRecords(const store::Schema& schema, const Codes& codes, std::size_t from,
                  std::size_t to, std::vector<std::byte>& out) {
     const std::size_t rs = schema.recordSize();
     out.assign((to - from) * rs, std::byte{0});
@@ -327,7 +332,7 @@ constexpr std::size_t kBatchLimit = 8'000'000;
 // Stores `codes` (ascending, distinct, none in the table) and makes row `current` (0-based
 // among them) current. Returns false when the table refused some rows; the caller then goes on
 // with the guarded store.
-bool storeSorted(store::Table& bets, const std::vector<std::uint64_t>& codes, std::size_t current) {
+bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
     const std::int64_t before = bets.RecordCount();
     if (codes.size() <= kBatchLimit) {
         std::vector<std::byte> packed;
@@ -400,7 +405,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     // Distinct bets, drawn until `count` (or, past half, the ones to leave out) are found.
     const bool complement = static_cast<std::int64_t>(count) * 2 > possible;
     const std::int64_t draws = complement ? possible - count : count;
-    std::vector<std::uint64_t> codes;
+    Codes codes;
     std::uint64_t lastCode = 0;
     if (!complement) {
         codes.reserve(static_cast<std::size_t>(count));
@@ -456,7 +461,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     }
     if (done) return;
     // The table refused part of the rows: go on one guarded bet at a time.
-    std::vector<std::uint64_t>().swap(codes);
+    codes.reset();
     seen.clear();
     guardedRun(bets, bets.RecordCount(), count, drawer, seen);
 }

@@ -1,6 +1,6 @@
 #include "RowStore.h"
 
-#include <sys/mman.h>
+#include "LargeBlocks.h"
 
 #include <cstdlib>
 #include <new>
@@ -115,7 +115,7 @@ int RowStore::fanout() { return kFanout; }
 // ---------------------------------------------------------------- leaf pool
 
 namespace {
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePage = blocks::kUnit;
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -141,13 +141,17 @@ void* RowStore::LeafPool::take(std::size_t bytes) {
     }
     if (cur == nullptr || static_cast<std::size_t>(end - cur) < bytes) {
         // Small tables get small blocks; past the first megabytes every block is one huge page.
-        const std::size_t size = reserved < kHugePage ? std::max(kFirstBlock, bytes) : kHugePage;
-        void* block = size == kHugePage ? std::aligned_alloc(kHugePage, kHugePage) : std::malloc(size);
+        const bool huge = reserved >= kHugePage;
+        const std::size_t size = huge ? kHugePage : std::max(kFirstBlock, bytes);
+        void* block = huge ? blocks::take(size) : std::malloc(size);
         if (!block) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        if (size == kHugePage) ::madvise(block, size, MADV_HUGEPAGE);
-#endif
-        blocks.push_back(block);
+        try {
+            held.push_back({block, huge});
+        } catch (...) {
+            if (huge) blocks::give(block, size);
+            else std::free(block);
+            throw;
+        }
         reserved += size;
         cur = static_cast<std::byte*>(block);
         end = cur + size;
@@ -169,8 +173,11 @@ void RowStore::LeafPool::give(void* leaf, std::size_t bytes) {
 }
 
 void RowStore::LeafPool::release() {
-    for (void* b : blocks) std::free(b);
-    blocks.clear();
+    for (const Block& b : held) {
+        if (b.huge) blocks::give(b.p, kHugePage);
+        else std::free(b.p);
+    }
+    held.clear();
     cur = end = nullptr;
     freeList = nullptr;
     reserved = inUse = 0;

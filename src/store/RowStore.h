@@ -210,7 +210,11 @@ private:
     // inserts do not pay a TLB miss per leaf. Freed leaves are reused; the blocks go back when
     // the last leaf does.
     struct LeafPool {
-        std::vector<void*> blocks;
+        struct Block {
+            void* p;
+            bool huge;  // a huge page from the shared blocks, else a small block of its own
+        };
+        std::vector<Block> held;
         std::byte* cur = nullptr;
         std::byte* end = nullptr;
         void* freeList = nullptr;
