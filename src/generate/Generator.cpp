@@ -311,52 +311,33 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
     }
 }
 
-// Builds the packed records of `codes` (ascending) from `from` to `to`.
-void packRecords(const store::Schema& schema, const Codes& codes, std::size_t from,
-                 std::size_t to, std::vector<std::byte>& out) {
-    const std::size_t rs = schema.recordSize();
-    out.assign((to - from) * rs, std::byte{0});
-    Decoded d;
-    for (std::size_t i = from; i < to; ++i) {
-        std::byte* rec = out.data() + (i - from) * rs;
-        decode(codes[i], d);
-        schema.setText(rec, store::kChave, std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
-        for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
-    }
-}
-
-// Above this many rows the rows go in by posts at the table's end, which needs no second copy
-// of the table in memory; below it one batch is faster.
-constexpr std::size_t kBatchLimit = 8'000'000;
-
 // Stores `codes` (ascending, distinct, none in the table) and makes row `current` (0-based
 // among them) current. Returns false when the table refused some rows; the caller then goes on
 // with the guarded store.
 bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
+    const store::Schema& schema = bets.schema();
+    std::vector<std::byte> templ(schema.recordSize());
+    schema.clear(templ.data());
+    Decoded d;
+    auto write = [&](std::byte* rec, std::uint64_t code) {
+        decode(code, d);
+        schema.setText(rec, store::kChave, std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
+        for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
+    };
     const std::int64_t before = bets.RecordCount();
-    if (codes.size() <= kBatchLimit) {
-        std::vector<std::byte> packed;
-        packRecords(bets.schema(), codes, 0, codes.size(), packed);
-        if (before == 0) {
-            // Into the table just emptied: the rows are distinct keys in key order, which is
-            // what the unique rule would keep, so they are loaded as they are.
-            bets.openWithRecords(std::move(packed), static_cast<std::int64_t>(codes.size()));
-        } else {
-            bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
-        }
-    } else {
-        store::Field chave = bets.fieldAt(store::kChave);
-        std::array<store::Field, kSlots> dz{bets.fieldAt(store::kDezena1), bets.fieldAt(store::kDezena1 + 1),
-                                            bets.fieldAt(store::kDezena1 + 2), bets.fieldAt(store::kDezena1 + 3),
-                                            bets.fieldAt(store::kDezena1 + 4), bets.fieldAt(store::kDezena1 + 5)};
-        Decoded d;
+    if (before == 0) {
+        // Into the table just emptied: the rows are distinct keys in key order, which is what
+        // the unique rule would keep, so they are written straight into the table's storage.
+        store::RowStore::Chain chain = bets.newChain(templ.data());
         for (std::uint64_t code : codes) {
-            decode(code, d);
-            bets.Insert();
-            chave.setString(std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
-            for (int s = 0; s < kSlots; ++s) dz[static_cast<std::size_t>(s)].setInteger(d.numbers[s]);
-            bets.Post();
+            write(chain.slot(), code);
+            chain.keep();
         }
+        bets.openWithChain(chain);
+    } else {
+        std::vector<std::byte> packed(codes.size() * schema.recordSize());
+        for (std::size_t i = 0; i < codes.size(); ++i) write(packed.data() + i * schema.recordSize(), codes[i]);
+        bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
     }
     if (before != 0 || bets.RecordCount() != static_cast<std::int64_t>(codes.size())) return false;
     bets.SetRecNo(static_cast<std::int64_t>(current) + 1);

@@ -620,6 +620,48 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
     if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
+    assignSorted(std::move(packed), n);
+    openedWith(before);
+}
+
+void Table::openWithChain(RowStore::Chain& chain) {
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    try {
+        m_rows.clear();
+        m_rows.appendChain(chain);
+    } catch (...) {
+        openedWith(before);  // the views hear the end of what they were told began
+        throw;
+    }
+    if (m_order != TableOrder::Unordered) {
+        // The chain's records are linked in as they are; out of order, they go the general way.
+        bool sorted = true;
+        std::string_view prev;
+        std::vector<std::byte> packed;
+        RowStore::Runs runs = m_rows.runsFrom(0);
+        const std::byte* recs = nullptr;
+        std::int64_t k = 0;
+        const std::size_t rs = m_schema.recordSize();
+        for (bool first = true; sorted && runs.next(recs, k); first = false)
+            for (std::int64_t i = 0; sorted && i < k; ++i) {
+                const std::string_view key = m_rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
+                sorted = (first && i == 0) || !(key < prev);
+                prev = key;
+            }
+        if (!sorted) {
+            const std::int64_t n = m_rows.size();
+            packed.reserve(static_cast<std::size_t>(n) * rs);
+            runs = m_rows.runsFrom(0);
+            while (runs.next(recs, k)) packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
+            assignSorted(std::move(packed), n);
+        }
+    }
+    openedWith(before);
+}
+
+void Table::assignSorted(std::vector<std::byte>&& packed, std::int64_t n) {
+    const std::size_t rs = m_schema.recordSize();
     // Records saved from a table come in order already; sort only when they do not.
     bool sorted = true;
     for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
@@ -636,6 +678,10 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
         packed = std::move(sorted);
     }
     m_rows.assign(std::move(packed), n);
+}
+
+void Table::openedWith(std::int64_t before) {
+    const std::int64_t n = m_rows.size();
     m_state = TableState::Browse;
     m_pendingPos = -1;
     m_modified = false;

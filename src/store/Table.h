@@ -220,6 +220,9 @@ public:
     // Replaces all rows with `n` packed records, taken as they are (no key rule),
     // sorted by key when ordered, then opens on the first row. Drops a pending row.
     void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n);
+    // As openWithRecords with the records of `chain` (from newChain), which are linked in
+    // without a copy when in key order; empties the chain.
+    void openWithChain(RowStore::Chain& chain);
     // Stores `n` packed records as Post would, in one batch: records whose key
     // the table already holds (or that repeat one earlier in the batch) are skipped
     // in a unique table. Ends a pending row first. Returns how many were stored.
@@ -240,6 +243,10 @@ public:
 
 private:
     friend class Field;
+    // Replaces the rows with `n` packed records, sorted by key when ordered.
+    void assignSorted(std::vector<std::byte>&& packed, std::int64_t n);
+    // The state, current row and notices after the rows were replaced.
+    void openedWith(std::int64_t before);
     // The current row's record (the pending row while one is pending), or a null record.
     const std::byte* currentData() const {
         if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +159,61 @@ TEST(TableChains, MatchInsertRecords) {
                 }
             }
             ASSERT_EQ(contents(*viaChains), contents(*viaBatch)) << round;
+        }
+    }
+}
+
+namespace {
+struct RefreshPairs : TableObserver {
+    int open = 0, pairs = 0;
+    void aboutToRefresh() override { ++open; }
+    void refreshed() override {
+        --open;
+        ++pairs;
+    }
+};
+}  // namespace
+
+// Records built in place and opened as the table's rows give what the same records opened
+// packed give: linked as they are when in key order, sorted when not; the table opens on its
+// first row, a pending row is dropped and the views hear one matched refresh.
+TEST(TableChains, OpenWithChainMatchesOpenWithRecords) {
+    std::mt19937 rng(11);
+    for (bool inOrder : {true, false}) {
+        for (int n : {0, 1, 700}) {
+            auto viaChain = makeBetTable();
+            auto viaPacked = makeBetTable();
+            post(*viaChain, "old", 1);
+            viaChain->Insert();
+            viaChain->FieldByName("CHAVE").setString("pending");
+            RefreshPairs seen;
+            viaChain->addObserver(&seen);
+            const Schema& s = viaChain->schema();
+            std::vector<std::byte> templ(s.recordSize());
+            s.clear(templ.data());
+            RowStore::Chain chain = viaChain->newChain(templ.data());
+            std::vector<std::byte> packed;
+            for (int i = 0; i < n; ++i) {
+                char key[16];
+                std::snprintf(key, sizeof key, "%06d", inOrder ? i : static_cast<int>(rng() % 1000000));
+                std::byte* rec = chain.slot();
+                s.setText(rec, kChave, key);
+                s.setInteger(rec, kDezena1, i);
+                packed.insert(packed.end(), rec, rec + s.recordSize());
+                chain.keep();
+            }
+            viaChain->openWithChain(chain);
+            viaPacked->openWithRecords(std::move(packed), n);
+            EXPECT_EQ(chain.size(), 0);
+            ASSERT_EQ(contents(*viaChain), contents(*viaPacked)) << inOrder << " " << n;
+            EXPECT_EQ(viaChain->State(), TableState::Browse);
+            EXPECT_EQ(viaChain->RecNo(), n > 0 ? 1 : viaPacked->RecNo());
+            EXPECT_EQ(seen.open, 0);
+            EXPECT_EQ(seen.pairs, 1);
+            viaChain->removeObserver(&seen);
+            // The linked rows take posts like any others.
+            post(*viaChain, "zzz", 5);
+            EXPECT_EQ(viaChain->RecordCount(), n + 1);
         }
     }
 }
