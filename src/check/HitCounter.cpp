@@ -65,6 +65,14 @@ public:
         }
         return h;
     }
+    // The count of six numbers read as three words of two numbers each, or -1 unless all six
+    // are below kSmall (then each number is its word's low or high half, whatever the byte order).
+    int hitsOfWords(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
+        constexpr std::uint64_t kBig = ~((std::uint64_t{kSmall - 1} << 32) | (kSmall - 1));
+        if (((a | b | c) & kBig) != 0) return -1;
+        return m_count[a & 0xff] + m_count[a >> 32] + m_count[b & 0xff] + m_count[b >> 32] + m_count[c & 0xff] +
+               m_count[c >> 32];
+    }
 
 private:
     std::uint8_t m_count[kSmall] = {};
@@ -104,15 +112,24 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
             int found = 0;
             for (std::int64_t r = 0; r < n; ++r) {
                 const std::byte* rec = span + static_cast<std::size_t>(r) * rs;
-                std::int32_t v[6];
+                int h = -1;
                 if constexpr (Canonical) {
-                    std::memcpy(v, rec + kNumbersAt, sizeof v);
-                    const auto flags = std::to_integer<std::uint32_t>(rec[0]);
-                    for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
-                } else {
-                    for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+                    // The usual bet: six numbers set, all small.
+                    std::uint64_t w[3];
+                    std::memcpy(w, rec + kNumbersAt, sizeof w);
+                    if ((std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu) h = draw.hitsOfWords(w[0], w[1], w[2]);
                 }
-                const int h = draw.hits(v);
+                if (h < 0) {
+                    std::int32_t v[6];
+                    if constexpr (Canonical) {
+                        std::memcpy(v, rec + kNumbersAt, sizeof v);
+                        const auto flags = std::to_integer<std::uint32_t>(rec[0]);
+                        for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+                    } else {
+                        for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+                    }
+                    h = draw.hits(v);
+                }
                 hits[found] = static_cast<std::uint8_t>(h);
                 which[found] = static_cast<std::uint8_t>(r);
                 found += h != 0;
