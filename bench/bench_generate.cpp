@@ -1,10 +1,12 @@
 // Figures for the generator, the draw check and the card marks, each beside its baseline.
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,23 +95,12 @@ void iniciarAll() {
     waitpid(pid, &status, 0);
 }
 
-void conferir10m() {
-    auto bets = store::makeBetTable();
-    generate::MersenneSource rng;
-    generate::iniciar(*bets, 10'000'000, generate::DiscardLists{}, rng, 99);
-    auto results = store::makeResultTable();
-    const std::array<std::int32_t, 6> drawn{4, 9, 15, 17, 23, 48};
+// The loop the check is measured against: 36 comparisons per bet over a packed array, counts only.
+double plainLoop(const std::vector<std::int32_t>& packed, const std::array<std::int32_t, 6>& drawn,
+                 std::vector<std::int32_t>& hitsOf, std::int64_t& withHits) {
     const double t0 = bench::now();
-    check::conferir(*bets, *results, drawn);
-    const double ours = bench::now() - t0;
-
-    std::vector<std::int32_t> packed;
-    packed.reserve(60'000'000);
-    for (std::int64_t i = 0; i < bets->RecordCount(); ++i)
-        for (int j = 0; j < 6; ++j) packed.push_back(bets->rowAt(i).integer(store::kDezena1 + j));
-    const double t1 = bench::now();
-    std::int64_t withHits = 0;
-    std::vector<std::int32_t> hitsOf(packed.size() / 6);
+    withHits = 0;
+    hitsOf.resize(packed.size() / 6);
     for (std::size_t b = 0; b < hitsOf.size(); ++b) {
         int hits = 0;
         for (int i = 0; i < 6; ++i)
@@ -117,11 +108,53 @@ void conferir10m() {
         hitsOf[b] = hits;
         withHits += hits > 0;
     }
-    const double loop = bench::now() - t1;
-    if (withHits != results->RecordCount()) std::printf("result rows differ: %lld\n", static_cast<long long>(withHits));
-    std::fprintf(stderr, "conferir 10M bets: %.1f ms, plain loop %.1f ms, %lld result rows\n", ours * 1e3, loop * 1e3,
-                 static_cast<long long>(withHits));
-    bench::figure("conferir_10m_vs_loop", ours / loop, "x");
+    return bench::now() - t0;
+}
+
+// The first check of a run, and a check again with other numbers, each against the loop run
+// the same way (its first run writes its counts into fresh memory, as the first check does).
+void conferir10m() {
+    auto bets = store::makeBetTable();
+    generate::MersenneSource rng;
+    generate::iniciar(*bets, 10'000'000, generate::DiscardLists{}, rng, 99);
+    auto results = store::makeResultTable();
+    const std::array<std::int32_t, 6> drawn{4, 9, 15, 17, 23, 48};
+    const std::array<std::int32_t, 6> again{2, 11, 30, 41, 52, 60};
+    double t0 = bench::now();
+    check::conferir(*bets, *results, drawn);
+    const double first = bench::now() - t0;
+    const std::int64_t firstRows = results->RecordCount();
+    t0 = bench::now();
+    check::conferir(*bets, *results, again);
+    const double second = bench::now() - t0;
+    const std::int64_t againRows = results->RecordCount();
+
+    std::vector<std::int32_t> packed;
+    packed.reserve(60'000'000);
+    for (std::int64_t i = 0; i < bets->RecordCount(); ++i)
+        for (int j = 0; j < 6; ++j) packed.push_back(bets->rowAt(i).integer(store::kDezena1 + j));
+    std::vector<std::int32_t> hitsOf;
+    std::int64_t withHits = 0, withHitsAgain = 0;
+    const double loop = plainLoop(packed, drawn, hitsOf, withHits);
+    const double loopAgain = plainLoop(packed, again, hitsOf, withHitsAgain);
+    if (withHits != firstRows || withHitsAgain != againRows)
+        std::printf("result rows differ: %lld %lld\n", static_cast<long long>(withHits),
+                    static_cast<long long>(withHitsAgain));
+    std::fprintf(stderr, "conferir 10M bets: %.1f ms then %.1f ms, plain loop %.1f ms then %.1f ms, %lld result rows\n",
+                 first * 1e3, second * 1e3, loop * 1e3, loopAgain * 1e3, static_cast<long long>(withHits));
+    {
+        // What new memory costs here now: the first check's result rows need about this much.
+        const std::size_t bytes = static_cast<std::size_t>(firstRows) * results->schema().recordSize();
+        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            const double t = bench::now();
+            std::memset(m, 1, bytes);
+            std::fprintf(stderr, "writing %zu MB of new memory: %.1f ms\n", bytes >> 20, (bench::now() - t) * 1e3);
+            ::munmap(m, bytes);
+        }
+    }
+    bench::figure("conferir_10m_vs_loop", first / loop, "x");
+    bench::figure("conferir_10m_again_vs_loop", second / loopAgain, "x");
 }
 
 void preenche1m() {
@@ -141,7 +174,8 @@ void preenche1m() {
 int main(int argc, char** argv) {
     const std::string filter = argc > 1 ? argv[1] : "";
     if (bench::wanted(filter, "iniciar_1m_vs_sqlite")) iniciar1m();
-    if (bench::wanted(filter, "conferir_10m_vs_loop")) conferir10m();
+    if (bench::wanted(filter, "conferir_10m_vs_loop") || bench::wanted(filter, "conferir_10m_again_vs_loop"))
+        conferir10m();
     if (bench::wanted(filter, "preenche_1m_ms")) preenche1m();
     if (bench::wanted(filter, "iniciar_all_seconds") || bench::wanted(filter, "iniciar_all_peak_mb")) iniciarAll();
     return 0;
