@@ -94,8 +94,18 @@ bool canonical(const store::Schema& s, const store::IntSlot (&slots)[6]) {
     return true;
 }
 
-// Result rows are written straight into storage, one chain per hit count. Each chain's
-// records start as the result row for its count with all six numbers 0.
+// Whether all six numbers of a record of the usual layout hold a value.
+inline bool allSet(const std::byte* rec) { return (std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu; }
+
+// The six numbers of a record of the usual layout, 0 where one holds no value.
+inline void canonicalNumbers(const std::byte* rec, std::int32_t (&v)[6]) {
+    std::memcpy(v, rec + kNumbersAt, sizeof v);
+    const auto flags = std::to_integer<std::uint32_t>(rec[0]);
+    for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+}
+
+// Result rows are written straight into storage, one chain per hit count (chains[h - 1] for h
+// hits). Each chain's records start as the result row for its count with all six numbers 0.
 template <bool Canonical>
 void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const Draw& draw,
           const store::IntSlot (&in)[6], const store::IntSlot (&out)[6]) {
@@ -117,17 +127,13 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
                     // The usual bet: six numbers set, all small.
                     std::uint64_t w[3];
                     std::memcpy(w, rec + kNumbersAt, sizeof w);
-                    if ((std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu) h = draw.hitsOfWords(w[0], w[1], w[2]);
+                    if (allSet(rec)) h = draw.hitsOfWords(w[0], w[1], w[2]);
                 }
                 if (h < 0) {
                     std::int32_t v[6];
-                    if constexpr (Canonical) {
-                        std::memcpy(v, rec + kNumbersAt, sizeof v);
-                        const auto flags = std::to_integer<std::uint32_t>(rec[0]);
-                        for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
-                    } else {
+                    if constexpr (Canonical) canonicalNumbers(rec, v);
+                    else
                         for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
-                    }
                     h = draw.hits(v);
                 }
                 hits[found] = static_cast<std::uint8_t>(h);
@@ -136,17 +142,15 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
             }
             for (int k = 0; k < found; ++k) {
                 const std::byte* rec = span + static_cast<std::size_t>(which[k]) * rs;
-                store::RowStore::Chain& c = chains[hits[k]];
+                store::RowStore::Chain& c = chains[hits[k] - 1u];
                 std::byte* d = c.slot();
                 if constexpr (Canonical) {
                     // Every number set (the usual case): the six are copied as they stand.
-                    if ((std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu) {
+                    if (allSet(rec)) {
                         std::memcpy(d + kNumbersAt, rec + kNumbersAt, 24);
                     } else {
                         std::int32_t v[6];
-                        std::memcpy(v, rec + kNumbersAt, sizeof v);
-                        const auto flags = std::to_integer<std::uint32_t>(rec[0]);
-                        for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
+                        canonicalNumbers(rec, v);
                         std::memcpy(d + kNumbersAt, v, sizeof v);
                     }
                 } else {
@@ -203,11 +207,11 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     // storing the chains raises no table error; only running out of memory can end the
     // walk early, and then the rows found so far are stored before the error goes on.
     std::vector<store::RowStore::Chain> chains;
-    chains.reserve(kMaxHits + 1);
+    chains.reserve(kMaxHits);
     {
         const store::Schema& s = results.schema();
         std::vector<std::byte> templ(s.recordSize());
-        for (int h = 0; h <= kMaxHits; ++h) {
+        for (int h = 1; h <= kMaxHits; ++h) {
             s.clear(templ.data());
             s.setText(templ.data(), store::kChave, std::to_string(h));
             for (int i = 0; i < 6; ++i) s.setInteger(templ.data(), store::kDezena1 + i, 0);
@@ -221,7 +225,7 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
         for (int h = 1; h <= kMaxHits; ++h) order.push_back(h);
         std::sort(order.begin(), order.end(), [](int a, int b) { return std::to_string(a) < std::to_string(b); });
         ordered.reserve(order.size());
-        for (int h : order) ordered.push_back(std::move(chains[static_cast<std::size_t>(h)]));
+        for (int h : order) ordered.push_back(std::move(chains[static_cast<std::size_t>(h - 1)]));
         results.appendChains(ordered);
     };
     try {

@@ -311,35 +311,26 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
     }
 }
 
-// Stores `codes` (ascending, distinct, none in the table) and makes row `current` (0-based
-// among them) current. Returns false when the table refused some rows; the caller then goes on
-// with the guarded store.
+// Stores `codes` (ascending, distinct) and makes row `current` (0-based among them) current.
+// Returns false, storing nothing, when the table is not empty; the caller then goes on with the
+// guarded store.
 bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
+    // Only into the table just emptied: the rows are distinct keys in key order, which is what
+    // the unique rule would keep, so they are written straight into the table's storage.
+    if (bets.RecordCount() != 0) return false;
     const store::Schema& schema = bets.schema();
     std::vector<std::byte> templ(schema.recordSize());
     schema.clear(templ.data());
+    store::RowStore::Chain chain = bets.newChain(templ.data());
     Decoded d;
-    auto write = [&](std::byte* rec, std::uint64_t code) {
+    for (std::uint64_t code : codes) {
+        std::byte* rec = chain.slot();
         decode(code, d);
         schema.setText(rec, store::kChave, std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
         for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
-    };
-    const std::int64_t before = bets.RecordCount();
-    if (before == 0) {
-        // Into the table just emptied: the rows are distinct keys in key order, which is what
-        // the unique rule would keep, so they are written straight into the table's storage.
-        store::RowStore::Chain chain = bets.newChain(templ.data());
-        for (std::uint64_t code : codes) {
-            write(chain.slot(), code);
-            chain.keep();
-        }
-        bets.openWithChain(chain);
-    } else {
-        std::vector<std::byte> packed(codes.size() * schema.recordSize());
-        for (std::size_t i = 0; i < codes.size(); ++i) write(packed.data() + i * schema.recordSize(), codes[i]);
-        bets.insertRecords(packed.data(), static_cast<std::int64_t>(codes.size()));
+        chain.keep();
     }
-    if (before != 0 || bets.RecordCount() != static_cast<std::int64_t>(codes.size())) return false;
+    bets.openWithChain(chain);
     bets.SetRecNo(static_cast<std::int64_t>(current) + 1);
     return true;
 }
@@ -441,7 +432,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
         done = false;
     }
     if (done) return;
-    // The table refused part of the rows: go on one guarded bet at a time.
+    // The rows could not go in at once: go on one guarded bet at a time.
     codes.reset();
     seen.clear();
     guardedRun(bets, bets.RecordCount(), count, drawer, seen);

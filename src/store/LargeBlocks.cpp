@@ -12,18 +12,6 @@ namespace store::blocks {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeep = false;  // every block stays visible to the sanitizer
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeep = false;
-#else
-constexpr bool kKeep = true;
-#endif
-#else
-constexpr bool kKeep = true;
-#endif
-
 // An eighth of the machine's memory, between 64 MB and 1 GB.
 std::size_t limitFor() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
@@ -111,19 +99,11 @@ private:
     void trim() {
         while (m_cached > m_limit && !m_free.empty()) {
             auto last = std::prev(m_free.end());
-            const std::size_t excess = m_cached - m_limit;
-            if (last->second <= excess) {
-                ::munmap(last->first, last->second);
-                m_cached -= last->second;
-                m_free.erase(last);
-            } else {
-                const std::size_t cut = rounded(excess);
-                const std::size_t keep = last->second - std::min(cut, last->second);
-                ::munmap(last->first + keep, last->second - keep);
-                m_cached -= last->second - keep;
-                if (keep == 0) m_free.erase(last);
-                else last->second = keep;
-            }
+            const std::size_t drop = std::min(last->second, rounded(m_cached - m_limit));
+            ::munmap(last->first + (last->second - drop), drop);
+            m_cached -= drop;
+            if (drop == last->second) m_free.erase(last);
+            else last->second -= drop;
         }
     }
 
@@ -143,22 +123,22 @@ Cache& cache() {
 
 void* take(std::size_t bytes) {
     bytes = rounded(std::max<std::size_t>(bytes, 1));
-    if (!kKeep) return ::operator new(bytes, std::align_val_t{kUnit});
+    if (!kPooled) return ::operator new(bytes, std::align_val_t{kUnit});
     return cache().take(bytes);
 }
 
 void give(void* p, std::size_t bytes) noexcept {
     if (!p) return;
     bytes = rounded(std::max<std::size_t>(bytes, 1));
-    if (!kKeep) {
+    if (!kPooled) {
         ::operator delete(p, std::align_val_t{kUnit});
         return;
     }
     cache().give(static_cast<std::byte*>(p), bytes);
 }
 
-std::size_t cachedBytes() { return kKeep ? cache().cached() : 0; }
+std::size_t cachedBytes() { return kPooled ? cache().cached() : 0; }
 
-std::size_t cacheLimit() { return kKeep ? cache().limit() : 0; }
+std::size_t cacheLimit() { return kPooled ? cache().limit() : 0; }
 
 }  // namespace store::blocks

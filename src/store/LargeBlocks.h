@@ -16,6 +16,19 @@ namespace store {
 // command's own work.
 namespace blocks {
 constexpr std::size_t kUnit = std::size_t{2} << 20;
+// Under the address sanitizer nothing is pooled: every block is an allocation of its own, so
+// the sanitizer sees each one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPooled = false;
+#else
+inline constexpr bool kPooled = true;
+#endif
+#else
+inline constexpr bool kPooled = true;
+#endif
 inline std::size_t rounded(std::size_t bytes) { return (bytes + kUnit - 1) & ~(kUnit - 1); }
 // At least `bytes` (rounded up to whole units), contents unspecified. Throws std::bad_alloc.
 void* take(std::size_t bytes);
@@ -23,7 +36,7 @@ void* take(std::size_t bytes);
 void give(void* p, std::size_t bytes) noexcept;
 // Bytes held for reuse (for tests and figures).
 std::size_t cachedBytes();
-// Most bytes ever held for reuse.
+// The most bytes held for reuse (0 when nothing is pooled).
 std::size_t cacheLimit();
 }  // namespace blocks
 

@@ -118,17 +118,7 @@ namespace {
 constexpr std::size_t kHugePage = blocks::kUnit;
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolLeaves = false;  // let the sanitizer see every leaf on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolLeaves = false;
-#else
-constexpr bool kPoolLeaves = true;
-#endif
-#else
-constexpr bool kPoolLeaves = true;
-#endif
+constexpr bool kPoolLeaves = blocks::kPooled;  // the sanitizer sees every leaf on its own
 }  // namespace
 
 void* RowStore::LeafPool::take(std::size_t bytes) {

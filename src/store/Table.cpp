@@ -637,20 +637,20 @@ void Table::openWithChain(RowStore::Chain& chain) {
     if (m_order != TableOrder::Unordered) {
         // The chain's records are linked in as they are; out of order, they go the general way.
         bool sorted = true;
-        std::string_view prev;
-        std::vector<std::byte> packed;
+        std::string_view prev;  // no key sorts before the empty one
         RowStore::Runs runs = m_rows.runsFrom(0);
         const std::byte* recs = nullptr;
         std::int64_t k = 0;
         const std::size_t rs = m_schema.recordSize();
-        for (bool first = true; sorted && runs.next(recs, k); first = false)
+        while (sorted && runs.next(recs, k))
             for (std::int64_t i = 0; sorted && i < k; ++i) {
                 const std::string_view key = m_rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
-                sorted = (first && i == 0) || !(key < prev);
+                sorted = !(key < prev);
                 prev = key;
             }
         if (!sorted) {
             const std::int64_t n = m_rows.size();
+            std::vector<std::byte> packed;
             packed.reserve(static_cast<std::size_t>(n) * rs);
             runs = m_rows.runsFrom(0);
             while (runs.next(recs, k)) packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);

@@ -17,8 +17,6 @@ namespace blocks = store::blocks;
 
 constexpr std::size_t kUnit = blocks::kUnit;
 
-bool keeping() { return blocks::cacheLimit() > 0; }  // the sanitizer build keeps nothing
-
 TEST(LargeBlocksTest, BlocksAreHugePageAlignedAndWritable) {
     auto* p = static_cast<std::byte*>(blocks::take(kUnit + 1));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kUnit, 0u);
@@ -42,7 +40,7 @@ private:
 };
 
 TEST(LargeBlocksTest, AGivenSpanIsReusedAndItsPiecesJoinAgain) {
-    if (!keeping()) GTEST_SKIP() << "blocks are not kept in this build";
+    if (!blocks::kPooled) GTEST_SKIP() << "blocks are not kept in this build";
     Drained drained;
     auto* big = static_cast<std::byte*>(blocks::take(3 * kUnit));
     blocks::give(big, 3 * kUnit);
@@ -68,7 +66,7 @@ TEST(LargeBlocksTest, AGivenSpanIsReusedAndItsPiecesJoinAgain) {
 }
 
 TEST(LargeBlocksTest, WhatIsHeldNeverPassesTheLimit) {
-    if (!keeping()) GTEST_SKIP() << "blocks are not kept in this build";
+    if (!blocks::kPooled) GTEST_SKIP() << "blocks are not kept in this build";
     const std::size_t limit = blocks::cacheLimit();
     const std::size_t n = limit / kUnit + 4;
     std::vector<void*> taken;
@@ -107,7 +105,7 @@ namespace {
 // A table emptied keeps its huge pages for the next fill instead of handing them to the
 // system, and the next fill takes them back.
 TEST(LargeBlocksTest, AnEmptiedStoreLeavesItsPagesForTheNextFill) {
-    if (!keeping()) GTEST_SKIP() << "blocks are not kept in this build";
+    if (!blocks::kPooled) GTEST_SKIP() << "blocks are not kept in this build";
     Drained drained;
     const store::Schema schema(store::apostaFields("Chave"));
     store::RowStore rows(schema, store::kChave);
