@@ -5,6 +5,7 @@
 
 #include "cards/CardMarks.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 using cards::makePreencheDataSet;
 using cards::PreencheMarcas;
@@ -12,14 +13,9 @@ using store::Table;
 
 namespace {
 
-using Nums = std::vector<std::int32_t>;
+using testing_support::storeBet;
 
-void storeBet(Table& t, const std::string& key, const Nums& nums) {
-    t.Insert();
-    t.FieldByName("CHAVE").setString(key);
-    for (std::size_t i = 0; i < nums.size(); ++i) t.fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
-    t.Post();
-}
+using Nums = std::vector<std::int32_t>;
 
 // The marked boxes of the current card row, as numbers.
 Nums marks(Table& cards) {

@@ -13,19 +13,15 @@
 #include "cards/PrintCommands.h"
 #include "cards/PrintSetup.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 using previewtest::ScriptedHooks;
 
 namespace {
 
-using Nums = std::vector<int>;
+using testing_support::storeBet;
 
-void storeBet(store::Table& t, const std::string& key, const Nums& nums) {
-    t.Insert();
-    t.FieldByName("CHAVE").setString(key);
-    for (std::size_t i = 0; i < nums.size(); ++i) t.fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
-    t.Post();
-}
+using Nums = std::vector<int>;
 
 // Card layout positions on paper (mm): grid column lefts and row tops, first card band top.
 constexpr double kLeft[] = {5.3, 11.5, 17.7, 24.1, 30.5, 36.8, 43.4, 50.0, 56.4, 62.9};

@@ -6,15 +6,11 @@
 #include "cards/TableDataSource.h"
 #include "report/CardLayout.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 namespace {
 
-void storeBet(store::Table& t, const std::string& key, std::vector<int> nums) {
-    t.Insert();
-    t.FieldByName("CHAVE").setString(key);
-    for (std::size_t i = 0; i < nums.size(); ++i) t.fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
-    t.Post();
-}
+using testing_support::storeBet;
 
 }  // namespace
 

@@ -9,20 +9,16 @@
 
 #include "check/HitCounter.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 using check::conferir;
 using store::Table;
 
 namespace {
 
-using Nums = std::vector<std::int32_t>;
+using testing_support::storeBet;
 
-void storeBet(Table& t, const std::string& key, const Nums& nums) {
-    t.Insert();
-    if (!key.empty()) t.FieldByName("CHAVE").setString(key);
-    for (std::size_t i = 0; i < nums.size(); ++i) t.fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
-    t.Post();
-}
+using Nums = std::vector<std::int32_t>;
 
 std::string keyOf(const Nums& n) {
     std::string k;

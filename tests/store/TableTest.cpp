@@ -4,16 +4,14 @@
 #include <vector>
 
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 using namespace store;
 
 namespace {
 
-void storeBet(Table& t, const std::string& key, std::vector<int> nums = {1, 2, 3, 4, 5, 6}) {
-    t.Insert();
-    t.FieldByName("CHAVE").setString(key);
-    for (int i = 0; i < 6; ++i) t.fieldAt(kDezena1 + i).setInteger(nums[static_cast<size_t>(i)]);
-    t.Post();
+void storeBet(Table& t, const std::string& key, const std::vector<int>& nums = {1, 2, 3, 4, 5, 6}) {
+    testing_support::storeBet(t, key, nums);
 }
 
 std::vector<std::string> walkKeys(Table& t) {
