@@ -24,6 +24,15 @@ void setMm(pugi::xml_node node, const char* attr, double v) {
 
 void setBool(pugi::xml_node node, const char* attr, bool v) { node.append_attribute(attr).set_value(v ? "true" : "false"); }
 
+// One `<element name="…" value="…"/>` per pair.
+void appendPairs(pugi::xml_node root, const char* element, const std::vector<std::pair<QString, QString>>& pairs) {
+    for (const auto& [k, v] : pairs) {
+        pugi::xml_node n = root.append_child(element);
+        set(n, "name", k);
+        set(n, "value", v);
+    }
+}
+
 QString colourText(QRgb c) {
     const QColor q = QColor::fromRgba(c);
     return q.alpha() == 255 ? q.name(QColor::HexRgb) : q.name(QColor::HexArgb);
@@ -94,11 +103,7 @@ QByteArray TemplateWriter::toBytes(const ReportDefinition& d) {
     if (!d.script.text.isEmpty())
         script.append_child(pugi::node_cdata).set_value(d.script.text.toUtf8().constData());
     for (const QString& s : d.dataSources) set(root.append_child("dataSource"), "name", s);
-    for (const auto& [k, v] : d.variables) {
-        pugi::xml_node n = root.append_child("variable");
-        set(n, "name", k);
-        set(n, "value", v);
-    }
+    appendPairs(root, "variable", d.variables);
     for (const Style& st : d.styles) {
         pugi::xml_node n = root.append_child("style");
         set(n, "name", st.name);
@@ -106,11 +111,7 @@ QByteArray TemplateWriter::toBytes(const ReportDefinition& d) {
         writeFont(n, st.font);
         writeFrame(n, st.frame);
     }
-    for (const auto& [k, v] : d.options) {
-        pugi::xml_node n = root.append_child("option");
-        set(n, "name", k);
-        set(n, "value", v);
-    }
+    appendPairs(root, "option", d.options);
     for (const PageDef& p : d.pages) {
         pugi::xml_node n = root.append_child("page");
         set(n, "name", p.name);

@@ -131,21 +131,28 @@ TEST(TemplateFile, AbsurdCountsAreRefused) {
     million += "</page></tavoReport>";
     expectReadError(million, QStringLiteral("bytes"));
 
-    // Under the size bound, the counts are bounded one by one.
-    QByteArray bands = "<tavoReport version=\"1\"><page>";
-    for (int i = 0; i <= TemplateReader::kMaxBands; ++i) bands += "<band kind=\"masterData\" height=\"1\"/>";
-    bands += "</page></tavoReport>";
-    expectReadError(bands, QStringLiteral("demasiados elementos <band>"));
-
-    QByteArray cells = "<tavoReport version=\"1\"><page><band kind=\"masterData\">";
-    for (int i = 0; i <= TemplateReader::kMaxCells; ++i) cells += "<cell/>";
-    cells += "</band></page></tavoReport>";
-    expectReadError(cells, QStringLiteral("demasiados elementos <cell>"));
-
-    QByteArray pages = "<tavoReport version=\"1\">";
-    for (int i = 0; i <= TemplateReader::kMaxPages; ++i) pages += "<page/>";
-    pages += "</tavoReport>";
-    expectReadError(pages, QStringLiteral("demasiados elementos <page>"));
+    // Under the size bound, the counts are bounded one by one: one element past each limit.
+    struct Over {
+        const char* open;
+        const char* element;
+        const char* close;
+        int limit;
+        const char* fragment;
+    };
+    const Over overs[] = {
+        {"<tavoReport version=\"1\"><page>", "<band kind=\"masterData\" height=\"1\"/>", "</page></tavoReport>",
+         TemplateReader::kMaxBands, "demasiados elementos <band>"},
+        {"<tavoReport version=\"1\"><page><band kind=\"masterData\">", "<cell/>", "</band></page></tavoReport>",
+         TemplateReader::kMaxCells, "demasiados elementos <cell>"},
+        {"<tavoReport version=\"1\">", "<page/>", "</tavoReport>", TemplateReader::kMaxPages,
+         "demasiados elementos <page>"},
+    };
+    for (const Over& o : overs) {
+        QByteArray bytes = o.open;
+        for (int i = 0; i <= o.limit; ++i) bytes += o.element;
+        bytes += o.close;
+        expectReadError(bytes, QString::fromUtf8(o.fragment));
+    }
 
     // Deep nesting is ignored rather than recursed into.
     QByteArray deep = "<tavoReport version=\"1\">";
