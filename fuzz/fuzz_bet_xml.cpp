@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table->Close();
     try {
         store::DecodedRows rows = store::decodeXml(doc, table->schema(), table->name());
-        table->openWithRecords(std::move(rows.packed), rows.count);
+        store::openDecoded(*table, std::move(rows));
     } catch (const std::runtime_error&) {
         return 0;
     }

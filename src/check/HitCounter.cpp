@@ -1,6 +1,7 @@
 #include "HitCounter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ public:
         }
         return h;
     }
+    // The count of six numbers held one per byte in the low 48 bits of `w`, or -1 unless all
+    // six are below kSmall (as unsigned bytes: a negative number is not small).
+    int hitsOfBytes(std::uint64_t w) const {
+        constexpr std::uint64_t kBig = 0x0000C0C0C0C0C0C0ULL;
+        static_assert(kSmall == 64);
+        if ((w & kBig) != 0) return -1;
+        return m_count[w & 0xff] + m_count[(w >> 8) & 0xff] + m_count[(w >> 16) & 0xff] +
+               m_count[(w >> 24) & 0xff] + m_count[(w >> 32) & 0xff] + m_count[(w >> 40) & 0xff];
+    }
     // The count of six numbers read as three words of two numbers each, or -1 unless all six
     // are below kSmall (then each number is its word's low or high half, whatever the byte order).
     int hitsOfWords(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
@@ -80,36 +90,48 @@ private:
     int m_farCount = 0;
 };
 
-// The usual record layout of both tables: the null flags in byte 0 (CHAVE bit 0,
-// DEZENAn bit n), then CHAVE's 13 bytes, then the six numbers back to back.
-constexpr std::size_t kRecSize = 38;
+// The usual record layouts of both tables: the null flags in byte 0 (CHAVE bit 0,
+// DEZENAn bit n), then CHAVE's 13 bytes, then the six numbers back to back, one byte each
+// (narrow) or four (wide). Anything else goes the general way, through the slots.
+enum class Layout { General, Narrow, Wide };
 constexpr std::size_t kNumbersAt = 14;
+constexpr std::size_t width(Layout l) { return l == Layout::Narrow ? 1 : 4; }
+constexpr std::size_t recordSize(Layout l) { return kNumbersAt + 6 * width(l); }
 
-bool canonical(const store::Schema& s, const store::IntSlot (&slots)[6]) {
-    if (s.recordSize() != kRecSize) return false;
+bool isLayout(Layout l, const store::Schema& s, const store::IntSlot (&slots)[6]) {
+    if (s.recordSize() != recordSize(l)) return false;
+    if (l == Layout::Narrow && std::endian::native != std::endian::little) return false;
     for (int i = 0; i < 6; ++i)
-        if (slots[i].offset != static_cast<std::int32_t>(kNumbersAt + 4 * static_cast<std::size_t>(i)) ||
-            slots[i].nullByte != 0 || slots[i].nullMask != static_cast<std::byte>(1u << (i + 1)))
+        if (slots[i].offset != static_cast<std::int32_t>(kNumbersAt + width(l) * static_cast<std::size_t>(i)) ||
+            slots[i].width != width(l) || slots[i].nullByte != 0 ||
+            slots[i].nullMask != static_cast<std::byte>(1u << (i + 1)))
             return false;
     return true;
 }
 
-// Whether all six numbers of a record of the usual layout hold a value.
+// Whether all six numbers of a record of a usual layout hold a value.
 inline bool allSet(const std::byte* rec) { return (std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu; }
 
-// The six numbers of a record of the usual layout, 0 where one holds no value.
-inline void canonicalNumbers(const std::byte* rec, std::int32_t (&v)[6]) {
-    std::memcpy(v, rec + kNumbersAt, sizeof v);
+// The six numbers of a record of a usual layout, 0 where one holds no value.
+template <Layout L>
+inline void numbersOf(const std::byte* rec, std::int32_t (&v)[6]) {
+    if constexpr (L == Layout::Wide) {
+        std::memcpy(v, rec + kNumbersAt, sizeof v);
+    } else {
+        for (int i = 0; i < 6; ++i)
+            v[i] = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[kNumbersAt + static_cast<std::size_t>(i)]));
+    }
     const auto flags = std::to_integer<std::uint32_t>(rec[0]);
     for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
 }
 
 // Result rows are written straight into storage, one chain per hit count (chains[h - 1] for h
 // hits). Each chain's records start as the result row for its count with all six numbers 0.
-template <bool Canonical>
+// In the usual layouts both tables have the same one.
+template <Layout L>
 void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const Draw& draw,
           const store::IntSlot (&in)[6], const store::IntSlot (&out)[6]) {
-    const std::size_t rs = Canonical ? kRecSize : bets.schema().recordSize();
+    const std::size_t rs = L == Layout::General ? bets.schema().recordSize() : recordSize(L);
     constexpr std::int64_t kSpan = 64;
     bets.walkToEnd([&](const std::byte* recs, std::int64_t total) {
         // A span at a time: first every count, with no store but a byte each and no branch
@@ -123,17 +145,24 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
             for (std::int64_t r = 0; r < n; ++r) {
                 const std::byte* rec = span + static_cast<std::size_t>(r) * rs;
                 int h = -1;
-                if constexpr (Canonical) {
+                if constexpr (L == Layout::Wide) {
                     // The usual bet: six numbers set, all small.
                     std::uint64_t w[3];
                     std::memcpy(w, rec + kNumbersAt, sizeof w);
                     if (allSet(rec)) h = draw.hitsOfWords(w[0], w[1], w[2]);
+                } else if constexpr (L == Layout::Narrow) {
+                    // The eight bytes before the record's end: two of the key, then the six numbers.
+                    std::uint64_t w;
+                    std::memcpy(&w, rec + kNumbersAt - 2, 8);
+                    if (allSet(rec)) h = draw.hitsOfBytes(w >> 16);
                 }
                 if (h < 0) {
                     std::int32_t v[6];
-                    if constexpr (Canonical) canonicalNumbers(rec, v);
-                    else
+                    if constexpr (L == Layout::General) {
                         for (int i = 0; i < 6; ++i) v[i] = in[i].read(rec);
+                    } else {
+                        numbersOf<L>(rec, v);
+                    }
                     h = draw.hits(v);
                 }
                 hits[found] = static_cast<std::uint8_t>(h);
@@ -144,20 +173,15 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
                 const std::byte* rec = span + static_cast<std::size_t>(which[k]) * rs;
                 store::RowStore::Chain& c = chains[hits[k] - 1u];
                 std::byte* d = c.slot();
-                if constexpr (Canonical) {
+                if constexpr (L == Layout::General) {
+                    for (int i = 0; i < 6; ++i) out[i].write(d + out[i].offset, in[i].read(rec));
+                } else if (allSet(rec)) {
                     // Every number set (the usual case): the six are copied as they stand.
-                    if (allSet(rec)) {
-                        std::memcpy(d + kNumbersAt, rec + kNumbersAt, 24);
-                    } else {
-                        std::int32_t v[6];
-                        canonicalNumbers(rec, v);
-                        std::memcpy(d + kNumbersAt, v, sizeof v);
-                    }
+                    std::memcpy(d + kNumbersAt, rec + kNumbersAt, 6 * width(L));
                 } else {
-                    for (int i = 0; i < 6; ++i) {
-                        const std::int32_t x = in[i].read(rec);
-                        std::memcpy(d + out[i].offset, &x, 4);
-                    }
+                    std::int32_t v[6];
+                    numbersOf<L>(rec, v);
+                    for (int i = 0; i < 6; ++i) out[i].write(d + out[i].offset, v[i]);
                 }
                 c.keep();
             }
@@ -178,6 +202,8 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     ResumeViews resume(bets);
     bets.First();
     results.EmptyDataSet();
+    // Results copy the bets' numbers: as wide as the bets' (cheap, the table is empty).
+    if (bets.schema().intWidth() == store::IntWidth::Wide) results.widenNumbers();
 
     std::array<store::Field, 6> fields{bets.FieldByName("DEZENA1"), bets.FieldByName("DEZENA2"),
                                        bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
@@ -229,8 +255,14 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
         results.appendChains(ordered);
     };
     try {
-        if (canonical(bets.schema(), in) && canonical(results.schema(), out)) scan<true>(bets, chains, draw, in, out);
-        else scan<false>(bets, chains, draw, in, out);
+        bool done = false;
+        for (Layout l : {Layout::Narrow, Layout::Wide}) {
+            if (done || !isLayout(l, bets.schema(), in) || !isLayout(l, results.schema(), out)) continue;
+            if (l == Layout::Narrow) scan<Layout::Narrow>(bets, chains, draw, in, out);
+            else scan<Layout::Wide>(bets, chains, draw, in, out);
+            done = true;
+        }
+        if (!done) scan<Layout::General>(bets, chains, draw, in, out);
     } catch (...) {
         try {
             store();

@@ -129,7 +129,11 @@ void decodeBetFile(char* data, std::size_t size, Table& t) {
             throw BetFormatError("the content is neither a binary bet packet nor an XML document");
         rows = decodeXml(data, size, t.schema(), t.name());
     }
-    t.openWithRecords(std::move(rows.packed), rows.count);
+    openDecoded(t, std::move(rows));
+}
+
+void openDecoded(Table& t, DecodedRows&& rows) {
+    t.openWithRecords(std::move(rows.packed), rows.count, t.schema().withIntWidth(IntWidth::Wide));
 }
 
 namespace detail {
@@ -182,6 +186,19 @@ std::string_view cutToWidth(std::string_view s, std::size_t maxBytes) {
     // Step back over continuation bytes so that no character is cut in two.
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n);
+}
+
+WideRows::WideRows(const Table& t)
+    : m_t(t),
+      m_wide(t.schema().withIntWidth(IntWidth::Wide)),
+      m_same(t.schema().intWidth() == IntWidth::Wide),
+      m_buffer(m_wide.recordSize()) {}
+
+const std::byte* WideRows::row(std::int64_t r) const {
+    const std::byte* rec = m_t.rowAt(r).data;
+    if (m_same) return rec;
+    m_wide.convert(m_t.schema(), rec, m_buffer.data());
+    return m_buffer.data();
 }
 
 RecordLayout::RecordLayout(const Schema& schema) {

@@ -84,11 +84,14 @@ std::string encodeBinary(const Table& t);
 void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink);
 std::string encodeXml(const Table& t);
 
-// Rows decoded from a file, already packed in `Table`'s record layout.
+// Rows decoded from a file, packed in the wide form of the table's record layout
+// (Schema::withIntWidth(IntWidth::Wide)): a file may hold any 32-bit number.
 struct DecodedRows {
     std::vector<std::byte> packed;
     std::int64_t count = 0;
 };
+// Replaces the rows of `t` with decoded rows (see Table::openWithRecords).
+void openDecoded(Table& t, DecodedRows&& rows);
 
 // Makes `packed` hold `bytes` zero bytes. A large vector gets transparent huge pages advised
 // before it is first touched, as FileBuffer does: faulting tens of MB in 4 KB pages costs more
@@ -150,6 +153,22 @@ struct RecordLayout {
         return (std::to_integer<unsigned>(rec[f >> 3]) >> (f & 7)) & 1u;
     }
     static void markPresent(std::byte* rec, int f) { rec[f >> 3] |= static_cast<std::byte>(1u << (f & 7)); }
+};
+
+// The rows of a table as wide records, one at a time, for the encoders: a narrow table's
+// records are widened into a buffer as they are asked for.
+class WideRows {
+public:
+    explicit WideRows(const Table& t);
+    const Schema& schema() const { return m_wide; }
+    // Row `r`'s record; valid until the next call.
+    const std::byte* row(std::int64_t r) const;
+
+private:
+    const Table& m_t;
+    Schema m_wide;
+    bool m_same;
+    mutable std::vector<std::byte> m_buffer;
 };
 
 }  // namespace detail

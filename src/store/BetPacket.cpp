@@ -147,7 +147,7 @@ std::string packetDefinitions(const Table& t) {
 // pointer into room the caller sized with maxRow per row.
 class RowEncoder {
 public:
-    explicit RowEncoder(const Table& t) : m_t(t), m_schema(t.schema()), m_ncols(m_schema.count()) {
+    explicit RowEncoder(const Table& t) : m_rows(t), m_schema(m_rows.schema()), m_ncols(m_schema.count()) {
         const detail::RecordLayout layout(m_schema);
         m_bitmapBytes = (static_cast<std::size_t>(m_ncols) + 7) / 8;
         maxRow = m_bitmapBytes;
@@ -174,7 +174,7 @@ public:
         const std::size_t textOffset = m_fast ? m_plan[0].offset : 0;
         const std::size_t numberOffset = m_fast && m_ncols > 1 ? m_plan[1].offset : 0;
         for (std::int64_t r = from; r < to; ++r) {
-            const std::byte* rec = m_t.rowAt(r).data;
+            const std::byte* rec = m_rows.row(r);
             if (m_fast && rec[0] == m_allPresent) {
                 // Room: the row takes 2 + len + 24 bytes of the maxRow reserved, the 16
                 // text bytes end before that; in the record they end inside the numbers.
@@ -241,7 +241,7 @@ private:
         return p;
     }
 
-    const Table& m_t;
+    detail::WideRows m_rows;
     const Schema& m_schema;
     int m_ncols;
     std::size_t m_bitmapBytes = 0;
@@ -364,7 +364,8 @@ std::int32_t signExtend(std::uint64_t v, unsigned size) {
 
 }  // namespace
 
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName) {
+DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, const std::string& tableName) {
+    const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
     Reader in(bytes);
     const std::string_view sig = in.take(4, "the signature");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)

@@ -126,13 +126,14 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
         out.put("\"/>\n");
     }
     out.put("  </fields>\n  <rows>\n");
-    const detail::RecordLayout layout(schema);
+    const detail::WideRows rows(t);
+    const detail::RecordLayout layout(rows.schema());
     std::size_t maxRow = 16;  // `    <row` and `/>\n`
     for (int f = 0; f < ncols; ++f)
         maxRow += openings[static_cast<std::size_t>(f)].size() + 1 +
                   (schema.field(f).kind == FieldKind::Text ? 6 * static_cast<std::size_t>(schema.field(f).size) : 11);
     for (std::int64_t r = 0; r < nrows; ++r) {
-        const std::byte* rec = t.rowAt(r).data;
+        const std::byte* rec = rows.row(r);
         char* p = out.room(maxRow);
         std::memcpy(p, "    <row", 8);
         p += 8;
@@ -193,7 +194,8 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
 
 }  // namespace
 
-DecodedRows decodeXml(char* data, std::size_t size, const Schema& schema, const std::string& tableName) {
+DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema, const std::string& tableName) {
+    const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
     const std::size_t valid = detail::utf8ValidPrefix({data, size});
     if (valid != size)
         throw BetFormatError("the XML document is not valid UTF-8 text (byte " + std::to_string(valid) + ")");

@@ -10,7 +10,7 @@ namespace {
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
-Schema::Schema(std::vector<FieldDef> fields) : m_fields(std::move(fields)) {
+Schema::Schema(std::vector<FieldDef> fields, IntWidth ints) : m_fields(std::move(fields)), m_intWidth(ints) {
     m_nullBytes = (m_fields.size() + 7) / 8;
     std::size_t off = m_nullBytes;
     for (auto& f : m_fields) {
@@ -19,10 +19,38 @@ Schema::Schema(std::vector<FieldDef> fields) : m_fields(std::move(fields)) {
             if (f.size < 1 || f.size > 255) throw std::invalid_argument("text field size out of range");
             off += 1 + static_cast<std::size_t>(f.size);
         } else {
-            off += 4;
+            off += static_cast<std::size_t>(m_intWidth);
         }
     }
     m_recordSize = off;
+}
+
+bool Schema::convert(const Schema& from, const std::byte* src, std::byte* dst) const {
+    if (from.m_intWidth == m_intWidth) {
+        std::memcpy(dst, src, m_recordSize);
+        return true;
+    }
+    std::memcpy(dst, src, m_nullBytes);
+    for (int f = 0; f < count(); ++f) {
+        const std::size_t to = m_offsets[static_cast<std::size_t>(f)];
+        const std::size_t at = from.m_offsets[static_cast<std::size_t>(f)];
+        if (m_fields[static_cast<std::size_t>(f)].kind == FieldKind::Text) {
+            std::memcpy(dst + to, src + at, 1 + static_cast<std::size_t>(m_fields[static_cast<std::size_t>(f)].size));
+            continue;
+        }
+        const std::int32_t v = from.isNull(src, f) ? 0 : from.integer(src, f);
+        if (!holds(v)) return false;
+        writeInteger(dst + to, v);
+    }
+    return true;
+}
+
+void Schema::writeInteger(std::byte* at, std::int32_t v) const {
+    if (m_intWidth == IntWidth::Narrow) {
+        at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        return;
+    }
+    std::memcpy(at, &v, 4);
 }
 
 int Schema::indexOf(std::string_view name) const {
@@ -48,8 +76,10 @@ std::string_view Schema::text(const std::byte* rec, int f) const {
 
 std::int32_t Schema::integer(const std::byte* rec, int f) const {
     if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer) return 0;
+    const std::byte* at = rec + m_offsets[static_cast<std::size_t>(f)];
+    if (m_intWidth == IntWidth::Narrow) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
     std::int32_t v;
-    std::memcpy(&v, rec + m_offsets[static_cast<std::size_t>(f)], 4);
+    std::memcpy(&v, at, 4);
     return v;
 }
 
@@ -74,14 +104,16 @@ void Schema::setText(std::byte* rec, int f, std::string_view v) const {
 void Schema::setInteger(std::byte* rec, int f, std::int32_t v) const {
     if (m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer)
         throw std::logic_error("setInteger on a non-integer field");
-    std::memcpy(rec + m_offsets[static_cast<std::size_t>(f)], &v, 4);
+    if (!holds(v)) throw std::out_of_range("a number too wide for a narrow record");
+    writeInteger(rec + m_offsets[static_cast<std::size_t>(f)], v);
     rec[f / 8] |= static_cast<std::byte>(1u << (f % 8));
 }
 
 void Schema::setNull(std::byte* rec, int f) const {
     rec[f / 8] &= static_cast<std::byte>(~(1u << (f % 8)));
     const FieldDef& def = m_fields[static_cast<std::size_t>(f)];
-    const std::size_t width = def.kind == FieldKind::Text ? 1 + static_cast<std::size_t>(def.size) : 4;
+    const std::size_t width =
+        def.kind == FieldKind::Text ? 1 + static_cast<std::size_t>(def.size) : static_cast<std::size_t>(m_intWidth);
     std::memset(rec + m_offsets[static_cast<std::size_t>(f)], 0, width);
 }
 

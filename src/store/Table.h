@@ -30,18 +30,29 @@ enum class TableOrder {
 // Where an integer field sits in the records of a table, so that a walk reads its
 // numbers with no lookup per read: take the row's record once, then read each field.
 // `offset` < 0: the field is not laid out as a plain integer; reads ask the schema.
+// Valid while the table keeps its layout (see Table::schema).
 struct IntSlot {
     std::int32_t offset = -1;
     std::uint32_t nullByte = 0;
     std::byte nullMask{0};
+    std::uint8_t width = 4;  // bytes of the value: 1 (narrow) or 4
     const Schema* schema = nullptr;
     int field = -1;
     // The field's value in `rec`; 0 when null.
     std::int32_t read(const std::byte* rec) const {
         if (offset < 0) return schema->integer(rec, field);
         if ((rec[nullByte] & nullMask) == std::byte{0}) return 0;
+        return value(rec + offset);
+    }
+    // Writes `v` as the field's value bytes at `at`; `v` must fit the width.
+    void write(std::byte* at, std::int32_t v) const {
+        if (width == 1) at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        else std::memcpy(at, &v, 4);
+    }
+    std::int32_t value(const std::byte* at) const {
+        if (width == 1) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
         std::int32_t v;
-        std::memcpy(&v, rec + offset, 4);
+        std::memcpy(&v, at, 4);
         return v;
     }
 };
@@ -97,7 +108,9 @@ public:
     Table& operator=(const Table&) = delete;
 
     const std::string& name() const { return m_name; }
-    const Schema& schema() const { return m_schema; }
+    // The record layout; a table starts with narrow integers and widens them (widenNumbers)
+    // the first time a value needs more, so the layout, and records taken from it, can change.
+    const Schema& schema() const { return *m_schema; }
     TableOrder order() const { return m_order; }
     int keyField() const { return m_keyField; }
 
@@ -111,12 +124,12 @@ public:
     bool Modified() const { return m_modified; }
 
     // --- fields
-    int FieldCount() const { return m_schema.count(); }
+    int FieldCount() const { return m_schema->count(); }
     // The field called `name`, case-insensitive; raises "Field '<name>' not found".
     Field FieldByName(std::string_view name);
     Field fieldAt(int index) { return Field(*this, index); }
     // Index of the field or -1.
-    int FindField(std::string_view name) const { return m_schema.indexOf(name); }
+    int FindField(std::string_view name) const { return m_schema->indexOf(name); }
     // Order of fields as views show them (indices into the schema).
     const std::vector<int>& fieldOrder() const { return m_fieldOrder; }
     // Moves the field shown at position `from` to position `to`.
@@ -139,7 +152,7 @@ public:
     void Last();
     void Next() {
         // A walk's step: browsing, not at the end, nobody to tell.
-        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows.size() &&
+        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows->size() &&
             nobodyListens()) {
             ++m_current;
             m_eof = m_bof = false;
@@ -179,10 +192,10 @@ public:
     void moveToDisplayRow(std::int64_t i);
 
     // --- reading without moving
-    RowRef rowAt(std::int64_t pos) const { return {&m_schema, m_rows.at(pos)}; }
+    RowRef rowAt(std::int64_t pos) const { return {m_schema.get(), m_rows->at(pos)}; }
     // The current row's values (the pending row while one is pending); null record when none.
     RowRef current() const {
-        if (m_state == TableState::Browse && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+        if (m_state == TableState::Browse && m_current >= 0) return {m_schema.get(), m_rows->at(m_current)};
         return currentSlow();
     }
 
@@ -194,13 +207,13 @@ public:
     // time through Next. If `fn` throws, the current row is the first of the run it had.
     template <typename F>
     void walkToEnd(F&& fn) {
-        const std::int64_t n = m_rows.size();
+        const std::int64_t n = m_rows->size();
         if (m_state != TableState::Browse || !nobodyListens() || m_current < 0 || m_current >= n) {
             for (; !Eof(); Next()) fn(currentData(), std::int64_t{1});
             return;
         }
         if (m_eof) return;
-        RowStore::Runs runs = m_rows.runsFrom(m_current);
+        RowStore::Runs runs = m_rows->runsFrom(m_current);
         const std::byte* recs = nullptr;
         std::int64_t k = 0;
         for (std::int64_t pos = m_current; runs.next(recs, k); pos += k) {
@@ -231,7 +244,7 @@ public:
 
     // Rows built in place for appendChains: every record starts as a copy of `templ`,
     // a record of this table's schema. Must not outlive the table.
-    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(m_rows, templ); }
+    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(*m_rows, templ); }
     // Stores the records of `chains`, in that order, exactly as insertRecords would store
     // them packed in one batch, and empties the chains. Each record must keep the key its
     // chain gave it. Chains whose keys ascend after the stored rows of a table ordered by
@@ -239,7 +252,14 @@ public:
     std::int64_t appendChains(std::span<RowStore::Chain> chains);
 
     // Bytes held for rows.
-    std::size_t bytesUsed() const { return m_rows.bytesUsed(); }
+    std::size_t bytesUsed() const { return m_rows->bytesUsed(); }
+
+    // Gives every integer field four bytes, keeping the rows, the current row and a pending
+    // row; views are refreshed. Nothing changes if memory runs out. No-op when already wide.
+    void widenNumbers();
+    // As openWithRecords with records laid out by `layout` (these fields, either integer
+    // width): they are narrowed when every number fits, else the table widens first.
+    void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, const Schema& layout);
 
 private:
     friend class Field;
@@ -249,7 +269,7 @@ private:
     void openedWith(std::int64_t before);
     // The current row's record (the pending row while one is pending), or a null record.
     const std::byte* currentData() const {
-        if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);
+        if (m_state == TableState::Browse && m_current >= 0) return m_rows->at(m_current);
         if (isPending()) return m_buffer.data();
         return m_nullRecord.data();
     }
@@ -265,6 +285,7 @@ private:
     bool keyTaken(std::string_view key, std::int64_t ignorePos) const;
     std::string_view keyOf(const std::byte* rec) const;
     void beforeFieldWrite();
+    void layoutSlots();  // m_intSlots from the schema
     void afterFieldWrite();
 
     template <typename F>
@@ -274,10 +295,10 @@ private:
     }
 
     std::string m_name;
-    Schema m_schema;
+    std::unique_ptr<Schema> m_schema;
     TableOrder m_order;
     int m_keyField = -1;
-    RowStore m_rows;
+    std::unique_ptr<RowStore> m_rows;
     std::vector<int> m_fieldOrder;
     // Each field name's first eight characters, lower-cased and packed, so that a
     // name lookup compares one word per field.
@@ -307,20 +328,22 @@ inline std::int32_t Field::asInteger() const {
     if (f.offset < 0) return asIntegerSlow();
     const std::byte* rec = m_table->currentData();
     if ((rec[f.nullByte] & f.nullMask) == std::byte{0}) return 0;
-    std::int32_t v;
-    std::memcpy(&v, rec + f.offset, 4);
-    return v;
+    return f.value(rec + f.offset);
 }
 
 inline void Field::setInteger(std::int32_t v) {
     Table& t = *m_table;
     const IntSlot& f = t.m_intSlots[static_cast<std::size_t>(m_index)];
-    if (f.offset < 0 || !t.isPending() || !t.nobodyListens()) {
+    const bool narrow = f.width == 1;
+    if (f.offset < 0 || !t.isPending() || !t.nobodyListens() || (narrow && (v < -128 || v > 127))) {
         setIntegerSlow(v);
         return;
     }
     std::byte* rec = t.m_buffer.data();
-    std::memcpy(rec + f.offset, &v, 4);
+    if (narrow)
+        rec[f.offset] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+    else
+        std::memcpy(rec + f.offset, &v, 4);
     rec[f.nullByte] |= f.nullMask;
     t.m_modified = true;
 }

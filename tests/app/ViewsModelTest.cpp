@@ -109,6 +109,7 @@ TEST_F(ViewsTest, ModelShowsNullsAsEmptyLeftAlignedAndAlternateRows) {
 
 TEST_F(ViewsTest, ModelBatchesALongCommandIntoOneReset) {
     auto t = store::makeBetTable();
+    t->widenNumbers();  // fillBets's numbers pass 127; widening would be a reset of its own
     TableModel m(*t, app::betGridDesign(), QColor());
     QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);

@@ -58,11 +58,11 @@ TEST(Conferir, CountsHitsPerBet) {
         {{4, 9, 15, 30, 40, 50}, {4, 9, 15, 17, 23, 48}, "3"},
         {{4, 9, 15, 30, 40, 50}, {1, 2, 3, 5, 6, 7}, ""},
         {{4, 9, 15, 30, 40, 50}, {50, 40, 30, 15, 9, 4}, "6"},
-        {{1, 5, 10, 20, 30, 40}, {5, 5, 0, 0, 0, 0}, "2"},     // repeated draw counts twice
-        {{5, 5, 10, 20, 30, 40}, {5, 1, 2, 3, 4, 6}, "2"},     // repeated bet number counts twice
+        {{1, 5, 10, 20, 30, 40}, {5, 5, 0, 0, 0, 0}, "2"},  // repeated draw counts twice
+        {{5, 5, 10, 20, 30, 40}, {5, 1, 2, 3, 4, 6}, "2"},  // repeated bet number counts twice
         {{5, 5, 5, 5, 5, 5}, {5, 5, 5, 5, 5, 5}, "36"},
         {{1, 2, 3, 4, 5, 6}, {0, 0, 0, 0, 0, 0}, ""},
-        {{-7, 61, 2, 3, 4, 6}, {-7, 61, 0, 0, 0, 0}, "2"},     // no draw value is refused
+        {{-7, 61, 2, 3, 4, 6}, {-7, 61, 0, 0, 0, 0}, "2"},  // no draw value is refused
     };
     for (const Case& c : cases) {
         auto bets = store::makeBetTable();
@@ -93,9 +93,10 @@ TEST(Conferir, BlankRowHitsEveryZeroBox) {
 TEST(Conferir, ResultsInHitCountTextOrderAndRepeatable) {
     auto bets = store::makeBetTable();
     auto results = store::makeResultTable();
-    const std::vector<Nums> all = {
-        {1, 2, 3, 4, 5, 6}, {1, 2, 3, 40, 50, 60}, {1, 20, 30, 40, 50, 59}, {7, 8, 9, 10, 11, 12},
-        {1, 2, 13, 14, 15, 16}, {1, 1, 1, 1, 1, 2}, {2, 30, 31, 32, 33, 34}};
+    const std::vector<Nums> all = {{1, 2, 3, 4, 5, 6},      {1, 2, 3, 40, 50, 60},
+                                   {1, 20, 30, 40, 50, 59}, {7, 8, 9, 10, 11, 12},
+                                   {1, 2, 13, 14, 15, 16},  {1, 1, 1, 1, 1, 2},
+                                   {2, 30, 31, 32, 33, 34}};
     for (const Nums& n : all) storeBet(*bets, keyOf(n), n);
     const std::array<std::int32_t, 6> drawn{1, 2, 3, 1, 41, 42};
     conferir(*bets, *results, drawn);
@@ -150,7 +151,9 @@ TEST(Conferir, ErrorsEndTheRunAndResumeTheViews) {
                 try {
                     conferir(*bets, *results, {1, 0, 0, 0, 0, 0});
                 } catch (const store::TableError& e) {
-                    EXPECT_STREQ(e.what(), "ClientDataSet2: Cannot perform this operation on a closed dataset");
+                    EXPECT_STREQ(
+                        e.what(),
+                        "ClientDataSet2: Cannot perform this operation on a closed dataset");
                     throw;
                 }
             },
@@ -180,64 +183,84 @@ TEST(Conferir, RowsStoredBeforeAnErrorStay) {
     EXPECT_FALSE(bets->ControlsDisabled());
     results.Cancel();
     std::vector<std::string> counts;
-    for (results.First(); !results.Eof(); results.Next()) counts.push_back(results.FieldByName("CHAVE").asString());
+    for (results.First(); !results.Eof(); results.Next())
+        counts.push_back(results.FieldByName("CHAVE").asString());
     EXPECT_EQ(counts, (std::vector<std::string>{"1", "2"}));
 }
 
 // The counts agree with the 36 comparisons for any numbers: repeats on either side, zeros,
 // negatives, numbers past 60 and the extremes, empty numbers reading 0; the result rows
 // are the hit bets in walk order within each count, counts in text order.
+// Both record layouts: numbers that all fit one byte keep the tables narrow, any other
+// widens them; each way the fast paths must agree with the definition.
 TEST(Conferir, MatchesTheDefinitionOnAnyNumbers) {
-    std::mt19937 rng(11);
-    const std::int32_t odd[] = {0, -1, 61, 63, 64, 65, 100, 255, 256, -64, INT32_MIN, INT32_MAX};
-    auto pick = [&]() -> std::int32_t {
-        switch (rng() % 4) {
-        case 0: return odd[rng() % std::size(odd)];
-        case 1: return static_cast<std::int32_t>(rng() % 8);  // many repeats
-        default: return static_cast<std::int32_t>(rng() % 70);
-        }
-    };
-    auto bets = store::makeBetTable();
-    std::vector<Nums> all;
-    for (int b = 0; b < 3000; ++b) {
-        Nums n(6);
-        bets->Insert();
-        bets->FieldByName("CHAVE").setString("b" + std::to_string(b));
-        for (int i = 0; i < 6; ++i) {
-            if (rng() % 15 == 0) {
-                n[static_cast<std::size_t>(i)] = 0;  // left empty
-                continue;
+    const std::vector<std::int32_t> oddSets[] = {
+        {0, -1, 61, 63, 64, 65, 100, 255, 256, -64, INT32_MIN, INT32_MAX},
+        {0, -1, 61, 63, 64, 65, 100, 127, -128, -64, -63}};
+    for (const auto& odd : oddSets) {
+        SCOPED_TRACE(odd.size());
+        std::mt19937 rng(11);
+        auto pick = [&]() -> std::int32_t {
+            switch (rng() % 4) {
+                case 0:
+                    return odd[rng() % odd.size()];
+                case 1:
+                    return static_cast<std::int32_t>(rng() % 8);  // many repeats
+                default:
+                    return static_cast<std::int32_t>(rng() % 70);
             }
-            n[static_cast<std::size_t>(i)] = pick();
-            bets->fieldAt(store::kDezena1 + i).setInteger(n[static_cast<std::size_t>(i)]);
+        };
+        auto bets = store::makeBetTable();
+        std::vector<Nums> all;
+        for (int b = 0; b < 3000; ++b) {
+            Nums n(6);
+            bets->Insert();
+            bets->FieldByName("CHAVE").setString("b" + std::to_string(b));
+            for (int i = 0; i < 6; ++i) {
+                if (rng() % 15 == 0) {
+                    n[static_cast<std::size_t>(i)] = 0;  // left empty
+                    continue;
+                }
+                n[static_cast<std::size_t>(i)] = pick();
+                bets->fieldAt(store::kDezena1 + i).setInteger(n[static_cast<std::size_t>(i)]);
+            }
+            bets->Post();
+            all.push_back(n);
         }
-        bets->Post();
-        all.push_back(n);
-    }
-    // The bets in the table's own order.
-    std::vector<std::string> keys;
-    for (int b = 0; b < 3000; ++b) keys.push_back("b" + std::to_string(b));
-    std::vector<int> byKey(3000);
-    for (int i = 0; i < 3000; ++i) byKey[static_cast<std::size_t>(i)] = i;
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)]; });
+        // The bets in the table's own order.
+        std::vector<std::string> keys;
+        for (int b = 0; b < 3000; ++b) keys.push_back("b" + std::to_string(b));
+        std::vector<int> byKey(3000);
+        for (int i = 0; i < 3000; ++i) byKey[static_cast<std::size_t>(i)] = i;
+        std::sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+            return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+        });
 
-    auto results = store::makeResultTable();
-    for (int round = 0; round < 40; ++round) {
-        std::array<std::int32_t, 6> drawn{};
-        for (auto& d : drawn) d = pick();
-        if (round % 5 == 0) drawn = {5, 5, 5, 0, 0, 70};
-        std::vector<Row> want;
-        for (int b : byKey) {
-            const Nums& n = all[static_cast<std::size_t>(b)];
-            int hits = 0;
-            for (int i = 0; i < 6; ++i)
-                for (int j = 0; j < 6; ++j) hits += n[static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
-            if (hits > 0) want.push_back({std::to_string(hits), n});
+        const bool wide =
+            std::any_of(odd.begin(), odd.end(), [](std::int32_t v) { return v < -128 || v > 127; });
+        EXPECT_EQ(bets->schema().intWidth(),
+                  wide ? store::IntWidth::Wide : store::IntWidth::Narrow);
+        auto results = store::makeResultTable();
+        for (int round = 0; round < 40; ++round) {
+            std::array<std::int32_t, 6> drawn{};
+            for (auto& d : drawn) d = pick();
+            if (round % 5 == 0) drawn = {5, 5, 5, 0, 0, 70};
+            std::vector<Row> want;
+            for (int b : byKey) {
+                const Nums& n = all[static_cast<std::size_t>(b)];
+                int hits = 0;
+                for (int i = 0; i < 6; ++i)
+                    for (int j = 0; j < 6; ++j)
+                        hits +=
+                            n[static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
+                if (hits > 0) want.push_back({std::to_string(hits), n});
+            }
+            std::stable_sort(want.begin(), want.end(),
+                             [](const Row& a, const Row& b) { return a.chave < b.chave; });
+            conferir(*bets, *results, drawn);
+            ASSERT_EQ(rows(*results), want) << "round " << round;
+            EXPECT_TRUE(bets->Eof());
+            EXPECT_EQ(bets->RecNo(), bets->RecordCount());
         }
-        std::stable_sort(want.begin(), want.end(), [](const Row& a, const Row& b) { return a.chave < b.chave; });
-        conferir(*bets, *results, drawn);
-        ASSERT_EQ(rows(*results), want) << "round " << round;
-        EXPECT_TRUE(bets->Eof());
-        EXPECT_EQ(bets->RecNo(), bets->RecordCount());
     }
 }

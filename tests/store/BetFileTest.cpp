@@ -607,7 +607,7 @@ TEST(FileBuffer, GrowingKeepsTheContentAcrossTheMappedSize) {
 TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
     // Big enough for the whole-file buffers to be mapped rather than taken from the heap.
     constexpr int kRows = 200000;
-    const Schema& s = bets->schema();
+    const Schema s = bets->schema().withIntWidth(IntWidth::Wide);
     std::vector<std::byte> packed(s.recordSize() * kRows);
     for (int i = 0; i < kRows; ++i) {
         std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
@@ -615,7 +615,7 @@ TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
         for (int k = 0; k < 6; ++k)
             if ((i + k) % 89 != 0) s.setInteger(rec, kDezena1 + k, i * 6 + k - 500000);
     }
-    bets->openWithRecords(std::move(packed), kRows);
+    bets->openWithRecords(std::move(packed), kRows, s);
     const auto before = rowsOf(*bets);
     for (const char* name : {"big.dat", "big.xml"}) {
         SCOPED_TRACE(name);

@@ -40,6 +40,7 @@ TEST(TableBulk, BatchesMatchOneByOnePosts) {
     for (auto make : {&makeBetTable, &makeResultTable}) {
         auto bulk = make();
         auto posted = make();
+        bulk->widenNumbers();  // the serial numbers pass 127; `posted` widens on its own
         const bool unique = bulk->order() == TableOrder::ByUniqueKey;
         int serial = 0;
         for (int batch = 0; batch < 60; ++batch) {
@@ -93,7 +94,10 @@ TEST(TableBulk, OpenWithRecordsSortsStablyByKey) {
         auto want = rows;
         std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
         auto t = makeBetTable();
-        t->openWithRecords(pack(t->schema(), presorted ? want : rows), static_cast<std::int64_t>(rows.size()));
+        // Numbers up to 5000 arrive in the wide layout; the table takes it.
+        const Schema wide = t->schema().withIntWidth(IntWidth::Wide);
+        t->openWithRecords(pack(wide, presorted ? want : rows), static_cast<std::int64_t>(rows.size()), wide);
+        EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
         EXPECT_EQ(contents(*t), want);
         EXPECT_EQ(t->RecNo(), 1);
     }

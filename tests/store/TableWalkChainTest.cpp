@@ -198,7 +198,7 @@ TEST(TableChains, OpenWithChainMatchesOpenWithRecords) {
                 std::snprintf(key, sizeof key, "%06d", inOrder ? i : static_cast<int>(rng() % 1000000));
                 std::byte* rec = chain.slot();
                 s.setText(rec, kChave, key);
-                s.setInteger(rec, kDezena1, i);
+                s.setInteger(rec, kDezena1, i % 128);
                 packed.insert(packed.end(), rec, rec + s.recordSize());
                 chain.keep();
             }
