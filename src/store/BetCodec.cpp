@@ -133,7 +133,7 @@ void decodeBetFile(char* data, std::size_t size, Table& t) {
 }
 
 void openDecoded(Table& t, DecodedRows&& rows) {
-    t.openWithRecords(std::move(rows.packed), rows.count, t.schema().withIntWidth(IntWidth::Wide));
+    t.openWithRecords(std::move(rows.packed), rows.count, t.schema().withIntWidth(rows.width));
 }
 
 namespace detail {
@@ -188,25 +188,13 @@ std::string_view cutToWidth(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, n);
 }
 
-WideRows::WideRows(const Table& t)
-    : m_t(t),
-      m_wide(t.schema().withIntWidth(IntWidth::Wide)),
-      m_same(t.schema().intWidth() == IntWidth::Wide),
-      m_buffer(m_wide.recordSize()) {}
-
-const std::byte* WideRows::row(std::int64_t r) const {
-    const std::byte* rec = m_t.rowAt(r).data;
-    if (m_same) return rec;
-    m_wide.convert(m_t.schema(), rec, m_buffer.data());
-    return m_buffer.data();
-}
-
-RecordLayout::RecordLayout(const Schema& schema) {
+RecordLayout::RecordLayout(const Schema& schema) : narrow(schema.intWidth() == IntWidth::Narrow) {
     const int n = schema.count();
     std::size_t off = (static_cast<std::size_t>(n) + 7) / 8;
     for (int f = 0; f < n; ++f) {
         offset.push_back(off);
-        off += schema.field(f).kind == FieldKind::Text ? 1 + static_cast<std::size_t>(schema.field(f).size) : 4;
+        off += schema.field(f).kind == FieldKind::Text ? 1 + static_cast<std::size_t>(schema.field(f).size)
+                                                        : narrow ? 1 : 4;
     }
     bool same = off == schema.recordSize();
     std::vector<std::byte> probe(schema.recordSize());
@@ -217,10 +205,9 @@ RecordLayout::RecordLayout(const Schema& schema) {
             schema.setText(probe.data(), f, "x");
             same = std::to_integer<int>(at[0]) == 1 && std::to_integer<char>(at[1]) == 'x';
         } else {
-            schema.setInteger(probe.data(), f, 0x01020304);
-            std::int32_t v;
-            std::memcpy(&v, at, 4);
-            same = v == 0x01020304;
+            const std::int32_t mark = narrow ? -0x5a : 0x01020304;
+            schema.setInteger(probe.data(), f, mark);
+            same = number(at) == mark;
         }
         same = same && present(probe.data(), f);
         for (int g = 0; same && g < n; ++g) same = (g == f) == present(probe.data(), g);

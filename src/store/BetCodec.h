@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -84,11 +85,12 @@ std::string encodeBinary(const Table& t);
 void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink);
 std::string encodeXml(const Table& t);
 
-// Rows decoded from a file, packed in the wide form of the table's record layout
-// (Schema::withIntWidth(IntWidth::Wide)): a file may hold any 32-bit number.
+// Rows decoded from a file, packed in the table's record layout at integer width `width`:
+// the table's own where every number fits it, else wide (a file may hold any 32-bit number).
 struct DecodedRows {
     std::vector<std::byte> packed;
     std::int64_t count = 0;
+    IntWidth width = IntWidth::Wide;
 };
 // Replaces the rows of `t` with decoded rows (see Table::openWithRecords).
 void openDecoded(Table& t, DecodedRows&& rows);
@@ -143,32 +145,33 @@ ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
 
 // Where each field lives in a packed record, from the layout Schema documents (null bitmap
 // with a set bit for a value, then the fields in order; text as a length byte and its bytes,
-// numbers as 4 native-order bytes). The codecs read and write records through it directly,
-// a few times faster than a call per value. Checked against Schema on every use: a
+// numbers as 1 or 4 native-order bytes). The codecs read and write records through it
+// directly, a few times faster than a call per value. Checked against Schema on every use: a
 // Schema that packs records differently raises std::logic_error rather than corrupt data.
 struct RecordLayout {
     std::vector<std::size_t> offset;  // per field
+    bool narrow = false;              // numbers take one byte
     explicit RecordLayout(const Schema& schema);
+    std::int32_t number(const std::byte* at) const {
+        if (narrow) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+        std::int32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    // Writes `v`; false, writing nothing, when a narrow record cannot hold it.
+    bool setNumber(std::byte* at, std::int32_t v) const {
+        if (!narrow) {
+            std::memcpy(at, &v, 4);
+            return true;
+        }
+        if (v < -128 || v > 127) return false;
+        at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        return true;
+    }
     static bool present(const std::byte* rec, int f) {
         return (std::to_integer<unsigned>(rec[f >> 3]) >> (f & 7)) & 1u;
     }
     static void markPresent(std::byte* rec, int f) { rec[f >> 3] |= static_cast<std::byte>(1u << (f & 7)); }
-};
-
-// The rows of a table as wide records, one at a time, for the encoders: a narrow table's
-// records are widened into a buffer as they are asked for.
-class WideRows {
-public:
-    explicit WideRows(const Table& t);
-    const Schema& schema() const { return m_wide; }
-    // Row `r`'s record; valid until the next call.
-    const std::byte* row(std::int64_t r) const;
-
-private:
-    const Table& m_t;
-    Schema m_wide;
-    bool m_same;
-    mutable std::vector<std::byte> m_buffer;
 };
 
 }  // namespace detail

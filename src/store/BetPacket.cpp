@@ -147,8 +147,10 @@ std::string packetDefinitions(const Table& t) {
 // pointer into room the caller sized with maxRow per row.
 class RowEncoder {
 public:
-    explicit RowEncoder(const Table& t) : m_rows(t), m_schema(m_rows.schema()), m_ncols(m_schema.count()) {
-        const detail::RecordLayout layout(m_schema);
+    explicit RowEncoder(const Table& t)
+        : m_t(t), m_schema(t.schema()), m_ncols(m_schema.count()), m_layout(m_schema) {
+        const detail::RecordLayout& layout = m_layout;
+        const std::size_t step = layout.narrow ? 1 : 4;
         m_bitmapBytes = (static_cast<std::size_t>(m_ncols) + 7) / 8;
         maxRow = m_bitmapBytes;
         for (int f = 0; f < m_ncols; ++f) {
@@ -164,7 +166,7 @@ public:
                  m_plan[0].offset + 1 + kFastTextRoom <= m_schema.recordSize();
         for (int f = 1; m_fast && f < m_ncols; ++f)
             m_fast = !m_plan[static_cast<std::size_t>(f)].text &&
-                     m_plan[static_cast<std::size_t>(f)].offset == m_plan[1].offset + 4 * static_cast<std::size_t>(f - 1);
+                     m_plan[static_cast<std::size_t>(f)].offset == m_plan[1].offset + step * static_cast<std::size_t>(f - 1);
         for (int f = 0; m_fast && f < m_ncols; ++f) detail::RecordLayout::markPresent(&m_allPresent, f);
     }
 
@@ -174,7 +176,7 @@ public:
         const std::size_t textOffset = m_fast ? m_plan[0].offset : 0;
         const std::size_t numberOffset = m_fast && m_ncols > 1 ? m_plan[1].offset : 0;
         for (std::int64_t r = from; r < to; ++r) {
-            const std::byte* rec = m_rows.row(r);
+            const std::byte* rec = m_t.rowAt(r).data;
             if (m_fast && rec[0] == m_allPresent) {
                 // Room: the row takes 2 + len + 24 bytes of the maxRow reserved, the 16
                 // text bytes end before that; in the record they end inside the numbers.
@@ -184,7 +186,14 @@ public:
                     p[0] = 0;
                     p[1] = static_cast<char>(len);
                     store16(p + 2, key);
-                    std::memcpy(p + 2 + len, rec + numberOffset, kFastNumberBytes);
+                    if (m_layout.narrow) {
+                        std::int32_t v[kFastColumns - 1];
+                        for (int i = 0; i < kFastColumns - 1; ++i)
+                            v[i] = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[numberOffset + static_cast<std::size_t>(i)]));
+                        std::memcpy(p + 2 + len, v, kFastNumberBytes);
+                    } else {
+                        std::memcpy(p + 2 + len, rec + numberOffset, kFastNumberBytes);
+                    }
                     p += 2 + len + kFastNumberBytes;
                     continue;
                 }
@@ -225,8 +234,7 @@ private:
                                          " is not valid UTF-8 text");
                 p += 1 + len;
             } else {
-                std::uint32_t u;
-                std::memcpy(&u, v, 4);
+                const auto u = static_cast<std::uint32_t>(m_layout.number(v));
                 if constexpr (std::endian::native == std::endian::little) {
                     std::memcpy(p, &u, 4);
                 } else {
@@ -241,9 +249,10 @@ private:
         return p;
     }
 
-    detail::WideRows m_rows;
+    const Table& m_t;
     const Schema& m_schema;
     int m_ncols;
+    detail::RecordLayout m_layout;
     std::size_t m_bitmapBytes = 0;
     std::vector<Plan> m_plan;
     bool m_fast = false;
@@ -364,8 +373,12 @@ std::int32_t signExtend(std::uint64_t v, unsigned size) {
 
 }  // namespace
 
-DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, const std::string& tableName) {
-    const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
+namespace {
+
+// A number the narrow records being built cannot hold: decoding starts over wide.
+struct NeedsWide {};
+
+DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const std::string& tableName) {
     Reader in(bytes);
     const std::string_view sig = in.take(4, "the signature");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
@@ -425,6 +438,8 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, cons
     const std::size_t rs = schema.recordSize();
     sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
     out.count = static_cast<std::int64_t>(nrows);
+    out.width = schema.intWidth();
+    const std::size_t step = layout.narrow ? 1 : 4;
     // Per column: what to read and, for a matched one, where its value goes in the record.
     struct Plan {
         bool text;
@@ -451,7 +466,7 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, cons
                 plan[1].offset == plan[0].offset + 1 + plan[0].width && plan[0].offset + 1 + kFastTextRoom <= rs;
     for (std::size_t c = 1; fast && c < ncols; ++c)
         fast = !plan[c].text && plan[c].size == 4 && plan[c].field == static_cast<int>(c) &&
-               plan[c].offset == plan[1].offset + 4 * (c - 1);
+               plan[c].offset == plan[1].offset + step * (c - 1);
     std::byte allPresent{0};
     for (std::size_t c = 0; fast && c < ncols; ++c) detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
     const std::size_t textOffset = fast ? plan[0].offset : 0;
@@ -472,7 +487,18 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, cons
                     rec[0] = allPresent;
                     rec[textOffset] = static_cast<std::byte>(n);
                     store16(rec + textOffset + 1, key);
-                    std::memcpy(rec + numberOffset, p + 2 + n, kFastNumberBytes);
+                    if (layout.narrow) {
+                        std::int32_t v[kFastColumns - 1];
+                        std::memcpy(v, p + 2 + n, kFastNumberBytes);
+                        std::uint32_t wide = 0;  // bits above a byte once shifted to 0..255
+                        for (int i = 0; i < kFastColumns - 1; ++i) {
+                            wide |= (static_cast<std::uint32_t>(v[i]) + 128u) & ~0xFFu;
+                            rec[numberOffset + static_cast<std::size_t>(i)] = static_cast<std::byte>(static_cast<std::uint8_t>(v[i]));
+                        }
+                        if (wide != 0) throw NeedsWide{};
+                    } else {
+                        std::memcpy(rec + numberOffset, p + 2 + n, kFastNumberBytes);
+                    }
                     in.skip(2 + n + kFastNumberBytes);
                     continue;
                 }
@@ -502,7 +528,7 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, cons
                 const std::uint64_t v = in.uint(pl.size, "a number value");
                 if (pl.field >= 0) {
                     const std::int32_t n = pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
-                    std::memcpy(rec + pl.offset, &n, 4);
+                    if (!layout.setNumber(rec + pl.offset, n)) throw NeedsWide{};
                     detail::RecordLayout::markPresent(rec, pl.field);
                 }
             }
@@ -512,6 +538,18 @@ DecodedRows decodeBinary(std::string_view bytes, const Schema& tableSchema, cons
         throw BetFormatError("the binary packet has " + std::to_string(in.left()) + " bytes after its last row");
     if (match.error) throw *match.error;
     return out;
+}
+
+}  // namespace
+
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName) {
+    if (schema.intWidth() == IntWidth::Narrow) {
+        try {
+            return decodeBinaryAs(bytes, schema, tableName);
+        } catch (const NeedsWide&) {
+        }
+    }
+    return decodeBinaryAs(bytes, schema.withIntWidth(IntWidth::Wide), tableName);
 }
 
 }  // namespace store

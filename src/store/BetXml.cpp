@@ -126,14 +126,13 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
         out.put("\"/>\n");
     }
     out.put("  </fields>\n  <rows>\n");
-    const detail::WideRows rows(t);
-    const detail::RecordLayout layout(rows.schema());
+    const detail::RecordLayout layout(schema);
     std::size_t maxRow = 16;  // `    <row` and `/>\n`
     for (int f = 0; f < ncols; ++f)
         maxRow += openings[static_cast<std::size_t>(f)].size() + 1 +
                   (schema.field(f).kind == FieldKind::Text ? 6 * static_cast<std::size_t>(schema.field(f).size) : 11);
     for (std::int64_t r = 0; r < nrows; ++r) {
-        const std::byte* rec = rows.row(r);
+        const std::byte* rec = t.rowAt(r).data;
         char* p = out.room(maxRow);
         std::memcpy(p, "    <row", 8);
         p += 8;
@@ -149,9 +148,7 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
                     throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
                                          " holds characters that an XML document cannot carry");
             } else {
-                std::int32_t n;
-                std::memcpy(&n, v, 4);
-                p = std::to_chars(p, p + 11, n).ptr;
+                p = std::to_chars(p, p + 11, layout.number(v)).ptr;
             }
             *p++ = '"';
         }

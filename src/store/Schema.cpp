@@ -23,6 +23,10 @@ Schema::Schema(std::vector<FieldDef> fields, IntWidth ints) : m_fields(std::move
         }
     }
     m_recordSize = off;
+    m_firstInt = m_fields.size();
+    for (std::size_t f = 0; f < m_fields.size() && m_firstInt == m_fields.size(); ++f)
+        if (m_fields[f].kind == FieldKind::Integer) m_firstInt = f;
+    m_leadBytes = m_firstInt < m_fields.size() ? m_offsets[m_firstInt] : m_recordSize;
 }
 
 bool Schema::convert(const Schema& from, const std::byte* src, std::byte* dst) const {
@@ -30,17 +34,34 @@ bool Schema::convert(const Schema& from, const std::byte* src, std::byte* dst) c
         std::memcpy(dst, src, m_recordSize);
         return true;
     }
-    std::memcpy(dst, src, m_nullBytes);
-    for (int f = 0; f < count(); ++f) {
-        const std::size_t to = m_offsets[static_cast<std::size_t>(f)];
-        const std::size_t at = from.m_offsets[static_cast<std::size_t>(f)];
-        if (m_fields[static_cast<std::size_t>(f)].kind == FieldKind::Text) {
-            std::memcpy(dst + to, src + at, 1 + static_cast<std::size_t>(m_fields[static_cast<std::size_t>(f)].size));
+    // Up to the first number both layouts agree; a number without a value holds 0.
+    std::memcpy(dst, src, m_leadBytes);
+    for (std::size_t f = m_firstInt; f < m_fields.size(); ++f) {
+        const std::byte* at = src + from.m_offsets[f];
+        std::byte* to = dst + m_offsets[f];
+        if (m_fields[f].kind == FieldKind::Text) {
+            std::memcpy(to, at, 1 + static_cast<std::size_t>(m_fields[f].size));
             continue;
         }
-        const std::int32_t v = from.isNull(src, f) ? 0 : from.integer(src, f);
-        if (!holds(v)) return false;
-        writeInteger(dst + to, v);
+        std::int32_t v;
+        if (from.m_intWidth == IntWidth::Narrow) {
+            v = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+        } else {
+            std::memcpy(&v, at, 4);
+            if (v < -128 || v > 127) return false;
+        }
+        writeInteger(to, v);
+    }
+    return true;
+}
+
+bool Schema::fitsNarrow(const std::byte* rec) const {
+    if (m_intWidth == IntWidth::Narrow) return true;
+    for (std::size_t f = m_firstInt; f < m_fields.size(); ++f) {
+        if (m_fields[f].kind != FieldKind::Integer) continue;
+        std::int32_t v;
+        std::memcpy(&v, rec + m_offsets[f], 4);
+        if (v < -128 || v > 127) return false;
     }
     return true;
 }

@@ -36,7 +36,10 @@ public:
     static std::byte nullMask(int f) { return static_cast<std::byte>(1u << (f % 8)); }
     // Writes `src`, a record of `from` (the same fields, any integer width), into `dst` in
     // this layout. False, with `dst` incomplete, when a number does not fit this layout.
+    // Numbers without a value must hold 0, as every write here leaves them.
     bool convert(const Schema& from, const std::byte* src, std::byte* dst) const;
+    // Whether every number of `rec`, a record of this layout, would fit a narrow one.
+    bool fitsNarrow(const std::byte* rec) const;
 
     // Index of the field called `name` (case-insensitive ASCII), or -1.
     int indexOf(std::string_view name) const;
@@ -61,6 +64,8 @@ private:
     std::size_t m_nullBytes = 0;
     std::size_t m_recordSize = 0;
     IntWidth m_intWidth = IntWidth::Wide;
+    std::size_t m_firstInt = 0;   // the first integer field (count() when none)
+    std::size_t m_leadBytes = 0;  // bytes before it, laid out alike at either width
 };
 
 }  // namespace store

@@ -196,19 +196,21 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
     const std::size_t to = m_schema->recordSize();
     if (layout.intWidth() == IntWidth::Wide && m_schema->intWidth() == IntWidth::Narrow) {
         bool fits = true;
-        for (std::int64_t i = 0; fits && i < n; ++i) {
-            const std::byte* rec = packed.data() + static_cast<std::size_t>(i) * from;
-            for (int f = 0; fits && f < layout.count(); ++f)
-                fits = layout.field(f).kind != FieldKind::Integer || m_schema->holds(layout.integer(rec, f));
-        }
+        for (std::int64_t i = 0; fits && i < n; ++i) fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
         if (!fits) {
             widenNumbers();
         } else {
-            // In place, front to back: a narrow record ends before the wide one it came from.
+            // In place, front to back: a narrow record ends before the wide one it came from,
+            // and within a record each value moves down (a copy first where the two overlap).
             std::vector<std::byte> rec(from);
             for (std::int64_t i = 0; i < n; ++i) {
-                std::memcpy(rec.data(), packed.data() + static_cast<std::size_t>(i) * from, from);
-                m_schema->convert(layout, rec.data(), packed.data() + static_cast<std::size_t>(i) * to);
+                std::byte* src = packed.data() + static_cast<std::size_t>(i) * from;
+                std::byte* dst = packed.data() + static_cast<std::size_t>(i) * to;
+                if (dst + to > src) {
+                    std::memcpy(rec.data(), src, from);
+                    src = rec.data();
+                }
+                m_schema->convert(layout, src, dst);
             }
             packed.resize(static_cast<std::size_t>(n) * to);
         }

@@ -604,6 +604,45 @@ TEST(FileBuffer, GrowingKeepsTheContentAcrossTheMappedSize) {
     EXPECT_EQ(b.size(), 0u);
 }
 
+// A file whose numbers all fit a byte loads into narrow records; one number past a byte, even
+// in the last of many rows (full rows and rows with gaps, so both ways of reading a row meet
+// it), loads every row exactly into a widened table. Saving either table gives the same file.
+TEST_F(BetFileTest, NumbersLoadNarrowWhenTheyFitAndWideOtherwise) {
+    struct Case {
+        const char* name;
+        std::int32_t last;
+        bool lastFull;
+        IntWidth expect;
+    };
+    for (const Case c : {Case{"bounds fit", -128, true, IntWidth::Narrow},
+                         Case{"wide in a full row", 128, true, IntWidth::Wide},
+                         Case{"wide in a row with gaps", INT32_MIN, false, IntWidth::Wide}}) {
+        for (const char* file : {"n.dat", "n.xml"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + file);
+            auto wide = makeBetTable();
+            wide->widenNumbers();
+            std::vector<Row> rows;
+            for (int i = 0; i < 3000; ++i) {
+                Row r = bet("k" + std::to_string(100000 + i), {i % 60 + 1, 127, -128, 0, 5, 6});
+                if (i % 11 == 0) r.n[2].reset();
+                rows.push_back(r);
+            }
+            Row last = bet("z", {1, 2, 3, 4, 5, c.last});
+            if (!c.lastFull) last.n[0].reset();
+            rows.push_back(last);
+            fill(*wide, rows);
+            SaveToFile(*wide, path(file));
+            auto loaded = makeBetTable();
+            LoadFromFile(*loaded, path(file));
+            EXPECT_EQ(loaded->schema().intWidth(), c.expect);
+            EXPECT_EQ(rowsOf(*loaded) == rows, true);
+            const std::string bytes = readFile(path(file));
+            SaveToFile(*loaded, path(file));
+            EXPECT_EQ(readFile(path(file)) == bytes, true);
+        }
+    }
+}
+
 TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
     // Big enough for the whole-file buffers to be mapped rather than taken from the heap.
     constexpr int kRows = 200000;
