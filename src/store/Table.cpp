@@ -160,13 +160,15 @@ void Table::layoutSlots() {
     }
 }
 
-void Table::widenNumbers() {
+void Table::widenNumbers() { widen(true); }
+
+void Table::widen(bool keepRows) {
     if (m_schema->intWidth() == IntWidth::Wide) return;
     // Everything is built aside first, so that running out of memory changes nothing.
     auto wide = std::make_unique<Schema>(m_schema->withIntWidth(IntWidth::Wide));
     const std::size_t rs = wide->recordSize();
     const std::size_t oldRs = m_schema->recordSize();
-    const std::int64_t n = m_rows->size();
+    const std::int64_t n = keepRows ? m_rows->size() : 0;
     std::vector<std::byte> packed(static_cast<std::size_t>(n) * rs);
     RowStore::Runs runs = m_rows->runsFrom(0);
     const std::byte* recs = nullptr;
@@ -179,13 +181,18 @@ void Table::widenNumbers() {
     wide->convert(*m_schema, m_buffer.data(), buffer.data());
     wide->convert(*m_schema, m_nullRecord.data(), nullRecord.data());
 
-    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    // Without the rows the caller is replacing them and tells the views itself.
+    if (keepRows) notify([](TableObserver& o) { o.aboutToRefresh(); });
     // The old rows go before the old layout they read.
     std::unique_ptr<Schema> oldSchema = std::exchange(m_schema, std::move(wide));
     std::unique_ptr<RowStore> oldRows = std::exchange(m_rows, std::move(rows));
     m_buffer.swap(buffer);
     m_nullRecord.swap(nullRecord);
     layoutSlots();
+    if (!keepRows) {
+        m_current = -1;
+        return;
+    }
     notify([](TableObserver& o) { o.refreshed(); });
 }
 
@@ -198,7 +205,7 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
         bool fits = true;
         for (std::int64_t i = 0; fits && i < n; ++i) fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
         if (!fits) {
-            widenNumbers();
+            widen(false);  // the rows are replaced: no need to convert them
         } else {
             // In place, front to back: a narrow record ends before the wide one it came from,
             // and within a record each value moves down (a copy first where the two overlap).

@@ -286,6 +286,7 @@ private:
     std::string_view keyOf(const std::byte* rec) const;
     void beforeFieldWrite();
     void layoutSlots();  // m_intSlots from the schema
+    void widen(bool keepRows);  // widenNumbers; without keepRows the table ends up empty
     void afterFieldWrite();
 
     template <typename F>

@@ -130,7 +130,8 @@ TEST(TableWidth, WideningWhileSuspendedAndCancelledEdit) {
 }
 
 // Records given in the wide layout (as files decode): narrowed when all fit, else the table
-// widens; narrow records into a wide table are widened. Values and nulls come through exactly.
+// widens; narrow records into a wide table are widened. Values and nulls come through exactly,
+// the old rows are gone and views hear one refresh.
 TEST(TableWidth, OpenWithRecordsOfEitherLayout) {
     struct Case {
         const char* name;
@@ -143,8 +144,10 @@ TEST(TableWidth, OpenWithRecordsOfEitherLayout) {
                          Case{"wide needs wide", false, IntWidth::Wide, 70000, IntWidth::Wide},
                          Case{"narrow into wide", true, IntWidth::Narrow, -128, IntWidth::Wide}}) {
         SCOPED_TRACE(c.name);
-        auto t = makeBetTable();
+        auto t = smallBets();  // rows the load replaces
         if (c.tableWide) t->widenNumbers();
+        Refreshes seen;
+        t->addObserver(&seen);
         const Schema layout = t->schema().withIntWidth(c.given);
         const int n = 300;
         std::vector<std::byte> packed(layout.recordSize() * n);
@@ -169,6 +172,8 @@ TEST(TableWidth, OpenWithRecordsOfEitherLayout) {
         EXPECT_EQ(t->schema().intWidth(), c.expect);
         EXPECT_EQ(rowsOf(*t), want);
         EXPECT_EQ(t->RecNo(), 1);
+        EXPECT_EQ(seen.done, 1);
+        t->removeObserver(&seen);
     }
 }
 
