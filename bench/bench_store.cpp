@@ -121,13 +121,18 @@ int main(int argc, char** argv) {
 
     if (wanted(filter, "table_store_vs_sqlite")) {
         const std::vector<Bet> bets = distinctBets(1000000, 1);
-        const double sql = sqliteSeconds(bets);
-        auto t = store::makeBetTable();
-        const double t0 = bench::now();
-        storeBets(*t, bets);
-        const double ours = bench::now() - t0;
-        if (t->RecordCount() != 1000000) throw std::runtime_error("rows lost");
-        std::fprintf(stderr, "store 1M bets: table %.3f s, sqlite %.3f s\n", ours, sql);
+        // Best of three rounds, the two sides taking turns: the figure is about the code, not
+        // about what else the machine was doing at one moment.
+        double sql = 1e30, ours = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            sql = std::min(sql, sqliteSeconds(bets));
+            auto t = store::makeBetTable();
+            const double t0 = bench::now();
+            storeBets(*t, bets);
+            ours = std::min(ours, bench::now() - t0);
+            if (t->RecordCount() != 1000000) throw std::runtime_error("rows lost");
+        }
+        std::fprintf(stderr, "store 1M bets (best of 3): table %.3f s, sqlite %.3f s\n", ours, sql);
         bench::figure("table_store_vs_sqlite", ours / sql, "x");
     }
 
@@ -147,12 +152,15 @@ int main(int argc, char** argv) {
             std::vector<std::int64_t> pos(1000000);
             for (auto& p : pos) p = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
             std::int64_t sum = 0;
-            const double t0 = bench::now();
-            for (std::int64_t p : pos) {
-                const store::RowRef r = t->rowAt(p);
-                for (int i = 0; i < 6; ++i) sum += r.integer(store::kDezena1 + i);
+            double dt = 1e30;  // best of three passes, as for every short figure here
+            for (int pass = 0; pass < 3; ++pass) {
+                const double t0 = bench::now();
+                for (std::int64_t p : pos) {
+                    const store::RowRef r = t->rowAt(p);
+                    for (int i = 0; i < 6; ++i) sum += r.integer(store::kDezena1 + i);
+                }
+                dt = std::min(dt, bench::now() - t0);
             }
-            const double dt = bench::now() - t0;
             g_sink = sum;
             bench::figure("table_row_at_10m", dt / static_cast<double>(pos.size()) * 1e9, "ns");
         }
@@ -162,17 +170,21 @@ int main(int argc, char** argv) {
             // Each field's place in the records, found once; each row's record taken once.
             store::IntSlot slot[6];
             for (int i = 0; i < 6; ++i) slot[i] = d[i].slot();
-            std::int64_t sum = 0, rows = 0;
-            const double t0 = bench::now();
-            for (t->First(); !t->Eof(); t->Next()) {
-                const std::byte* rec = t->current().data;
-                for (const store::IntSlot& s : slot) sum += s.read(rec);
-                ++rows;
+            std::int64_t sum = 0;
+            double dt = 1e30;
+            for (int pass = 0; pass < 3; ++pass) {
+                std::int64_t rows = 0;
+                const double t0 = bench::now();
+                for (t->First(); !t->Eof(); t->Next()) {
+                    const std::byte* rec = t->current().data;
+                    for (const store::IntSlot& s : slot) sum += s.read(rec);
+                    ++rows;
+                }
+                dt = std::min(dt, bench::now() - t0);
+                if (rows != n) throw std::runtime_error("walk missed rows");
             }
-            const double dt = bench::now() - t0;
             g_sink = sum;
-            if (rows != n) throw std::runtime_error("walk missed rows");
-            bench::figure("table_walk_10m", dt / static_cast<double>(rows) * 1e9, "ns");
+            bench::figure("table_walk_10m", dt / static_cast<double>(n) * 1e9, "ns");
         }
         if (wanted(filter, "table_bytes_per_row_10m_bulk"))
             bench::figure("table_bytes_per_row_10m_bulk",
