@@ -73,9 +73,9 @@ void Field::setIntegerSlow(std::int32_t v) {
     if (def().kind == FieldKind::Integer) {
         if (!m_table->m_schema->holds(v)) m_table->widenNumbers();
         m_table->m_schema->setInteger(m_table->m_buffer.data(), m_index, v);
-    }
-    else
+    } else {
         m_table->m_schema->setText(m_table->m_buffer.data(), m_index, std::to_string(v));
+    }
     m_table->afterFieldWrite();
 }
 

@@ -73,8 +73,8 @@ TEST(TableWidth, AWideNumberWidensTheTableAndKeepsEverything) {
         std::int32_t value;
         bool asText;
     };
-    for (const Case c : {Case{128, false}, Case{-129, false}, Case{INT32_MAX, false}, Case{INT32_MIN, false},
-                         Case{1000, true}}) {
+    for (const Case c : {Case{128, false}, Case{-129, false}, Case{INT32_MAX, false},
+                         Case{INT32_MIN, false}, Case{1000, true}}) {
         SCOPED_TRACE(c.value);
         auto t = smallBets();
         const auto before = rowsOf(*t);
