@@ -168,16 +168,22 @@ void Table::widen(bool keepRows) {
     auto wide = std::make_unique<Schema>(m_schema->withIntWidth(IntWidth::Wide));
     const std::size_t rs = wide->recordSize();
     const std::size_t oldRs = m_schema->recordSize();
-    const std::int64_t n = keepRows ? m_rows->size() : 0;
-    std::vector<std::byte> packed(static_cast<std::size_t>(n) * rs);
-    RowStore::Runs runs = m_rows->runsFrom(0);
-    const std::byte* recs = nullptr;
-    std::int64_t k = 0;
-    for (std::size_t at = 0; n > 0 && runs.next(recs, k);)
-        for (std::int64_t i = 0; i < k; ++i, at += rs) wide->convert(*m_schema, recs + static_cast<std::size_t>(i) * oldRs, packed.data() + at);
     auto rows = std::make_unique<RowStore>(*wide, m_keyField);
-    rows->assign(std::move(packed), n);
     std::vector<std::byte> buffer(rs), nullRecord(rs);
+    if (keepRows && m_rows->size() > 0) {
+        // Written in place into the new store's leaves, in the same order.
+        RowStore::Chain chain(*rows, buffer.data());
+        RowStore::Runs runs = m_rows->runsFrom(0);
+        const std::byte* recs = nullptr;
+        std::int64_t k = 0;
+        while (runs.next(recs, k)) {
+            for (std::int64_t i = 0; i < k; ++i) {
+                wide->convert(*m_schema, recs + static_cast<std::size_t>(i) * oldRs, chain.slot());
+                chain.keep();
+            }
+        }
+        rows->appendChain(chain);
+    }
     wide->convert(*m_schema, m_buffer.data(), buffer.data());
     wide->convert(*m_schema, m_nullRecord.data(), nullRecord.data());
 
@@ -203,7 +209,8 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
     const std::size_t to = m_schema->recordSize();
     if (layout.intWidth() == IntWidth::Wide && m_schema->intWidth() == IntWidth::Narrow) {
         bool fits = true;
-        for (std::int64_t i = 0; fits && i < n; ++i) fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
+        for (std::int64_t i = 0; fits && i < n; ++i)
+            fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
         if (!fits) {
             widen(false);  // the rows are replaced: no need to convert them
         } else {

@@ -191,3 +191,24 @@ TEST(TableWidth, ANarrowRecordRefusesAWideNumber) {
     ASSERT_TRUE(narrow.convert(wide, w.data(), rec.data()));
     EXPECT_EQ(narrow.integer(rec.data(), kDezena1), -7);
 }
+
+// A table of many leaves keeps every row, in order, and goes on taking posts and deletes.
+TEST(TableWidth, WideningAManyLeafTableKeepsItWhole) {
+    auto t = makeBetTable();
+    for (int i = 0; i < 5000; ++i) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%05d", (i * 7919) % 5000);
+        testing_support::storeBet(*t, key, {i % 100, -(i % 128), 1, 2, 3, i % 60});
+    }
+    const auto before = rowsOf(*t);
+    t->SetRecNo(1234);
+    t->widenNumbers();
+    EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
+    EXPECT_EQ(rowsOf(*t), before);
+    EXPECT_EQ(t->RecNo(), 1234);
+    testing_support::storeBet(*t, "02500x", {1000000});
+    EXPECT_EQ(t->RecNo(), 2502);
+    EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 1000000);
+    t->Delete();
+    EXPECT_EQ(rowsOf(*t), before);
+}
