@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -157,6 +158,12 @@ void Table::layoutSlots() {
         slot.nullByte = static_cast<std::uint32_t>(Schema::nullByte(i));
         slot.nullMask = Schema::nullMask(i);
         slot.width = static_cast<std::uint8_t>(m_schema->intWidth());
+        if (slot.width == 4) {
+            slot.load = slot.offset;
+        } else if (std::endian::native == std::endian::little && slot.offset >= 3) {
+            slot.load = slot.offset - 3;
+            slot.shift = 24;
+        }
     }
 }
 

@@ -32,28 +32,29 @@ enum class TableOrder {
 // `offset` < 0: the field is not laid out as a plain integer; reads ask the schema.
 // Valid while the table keeps its layout (see Table::schema).
 struct IntSlot {
-    std::int32_t offset = -1;
+    std::int32_t offset = -1;  // the value's first byte
+    // read() loads the four bytes from here and shifts them right by `shift`, the same
+    // few instructions for either width (a narrow value is the top byte of the four that
+    // end at it); < 0: reads ask the schema.
+    std::int32_t load = -1;
     std::uint32_t nullByte = 0;
     std::byte nullMask{0};
     std::uint8_t width = 4;  // bytes of the value: 1 (narrow) or 4
+    std::uint8_t shift = 0;
     const Schema* schema = nullptr;
     int field = -1;
     // The field's value in `rec`; 0 when null.
     std::int32_t read(const std::byte* rec) const {
-        if (offset < 0) return schema->integer(rec, field);
-        if ((rec[nullByte] & nullMask) == std::byte{0}) return 0;
-        return value(rec + offset);
+        if (load < 0) return schema->integer(rec, field);
+        std::int32_t v;
+        std::memcpy(&v, rec + load, 4);
+        v >>= shift;
+        return (rec[nullByte] & nullMask) == std::byte{0} ? 0 : v;
     }
     // Writes `v` as the field's value bytes at `at`; `v` must fit the width.
     void write(std::byte* at, std::int32_t v) const {
         if (width == 1) at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
         else std::memcpy(at, &v, 4);
-    }
-    std::int32_t value(const std::byte* at) const {
-        if (width == 1) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
-        std::int32_t v;
-        std::memcpy(&v, at, 4);
-        return v;
     }
 };
 
@@ -326,10 +327,8 @@ inline IntSlot Field::slot() const { return m_table->m_intSlots[static_cast<std:
 
 inline std::int32_t Field::asInteger() const {
     const IntSlot& f = m_table->m_intSlots[static_cast<std::size_t>(m_index)];
-    if (f.offset < 0) return asIntegerSlow();
-    const std::byte* rec = m_table->currentData();
-    if ((rec[f.nullByte] & f.nullMask) == std::byte{0}) return 0;
-    return f.value(rec + f.offset);
+    if (f.load < 0) return asIntegerSlow();
+    return f.read(m_table->currentData());
 }
 
 inline void Field::setInteger(std::int32_t v) {
