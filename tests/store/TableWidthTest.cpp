@@ -212,3 +212,35 @@ TEST(TableWidth, WideningAManyLeafTableKeepsItWhole) {
     t->Delete();
     EXPECT_EQ(rowsOf(*t), before);
 }
+
+// Every narrow value reads back the same through a field, its slot and the schema, for a
+// number at the very start of the record (no room before it for a four-byte load) and after
+// a text, pending and stored.
+TEST(TableWidth, NarrowValuesReadBackTheSameEveryWay) {
+    std::vector<FieldDef> fields;
+    fields.push_back({"A", FieldKind::Integer, 4, "A", 4, Alignment::Left, true});
+    fields.push_back({"T", FieldKind::Text, 5, "T", 5, Alignment::Left, true});
+    fields.push_back({"B", FieldKind::Integer, 4, "B", 4, Alignment::Left, true});
+    Table t("T1", fields, TableOrder::Unordered);
+    t.Open();
+    ASSERT_EQ(t.schema().intWidth(), IntWidth::Narrow);
+    for (const std::int32_t v : {-128, -127, -2, -1, 0, 1, 2, 63, 64, 126, 127}) {
+        SCOPED_TRACE(v);
+        t.Insert();
+        t.FieldByName("A").setInteger(v);
+        const std::int32_t b = -v - 1;  // the other end of the range
+        t.FieldByName("B").setInteger(b);
+        for (const bool pending : {true, false}) {
+            EXPECT_EQ(t.FieldByName("A").asInteger(), v);
+            EXPECT_EQ(t.FieldByName("B").asInteger(), b);
+            EXPECT_EQ(t.fieldAt(0).slot().read(t.current().data), v);
+            EXPECT_EQ(t.fieldAt(2).slot().read(t.current().data), b);
+            EXPECT_EQ(t.current().integer(0), v);
+            if (pending) t.Post();
+        }
+        EXPECT_EQ(t.schema().intWidth(), IntWidth::Narrow);
+    }
+    t.Insert();  // nothing set: both read 0
+    EXPECT_EQ(t.fieldAt(0).slot().read(t.current().data), 0);
+    EXPECT_EQ(t.FieldByName("B").asInteger(), 0);
+}
