@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace store {
 
@@ -79,17 +80,17 @@ struct RowStore::Inner {
 };
 
 RowStore::RowStore(const Schema& schema, int keyField)
-    : m_schema(schema), m_keyField(keyField), m_recSize(schema.recordSize()) {
+    : m_schema(&schema), m_keyField(keyField), m_recSize(schema.recordSize()) {
     const std::size_t leafBytes = std::max(kLeafBytes, sizeof(Leaf) + 4 * m_recSize);
     m_leafCap = static_cast<int>((leafBytes - sizeof(Leaf)) / m_recSize);
     if (m_keyField >= 0) {
-        m_keyWidth = 1 + static_cast<std::size_t>(m_schema.field(m_keyField).size);
+        m_keyWidth = 1 + static_cast<std::size_t>(schema.field(m_keyField).size);
         // Find where the schema keeps the key and its null flag, so that key reads
         // in searches need no call; fall back to the schema if the probe disagrees.
         std::vector<std::byte> probe(m_recSize);
-        m_schema.clear(probe.data());
-        m_schema.setText(probe.data(), m_keyField, "k");
-        const std::string_view t = m_schema.text(probe.data(), m_keyField);
+        schema.clear(probe.data());
+        schema.setText(probe.data(), m_keyField, "k");
+        const std::string_view t = schema.text(probe.data(), m_keyField);
         const auto textAt = static_cast<std::size_t>(reinterpret_cast<const std::byte*>(t.data()) -
                                                      probe.data());
         if (t == "k" && textAt >= 1 && probe[textAt - 1] == std::byte{1}) {
@@ -107,6 +108,50 @@ RowStore::RowStore(const Schema& schema, int keyField)
 }
 
 RowStore::~RowStore() { clear(); }
+
+void RowStore::swap(RowStore& o) noexcept {
+    using std::swap;
+    swap(m_schema, o.m_schema);
+    swap(m_keyField, o.m_keyField);
+    swap(m_recSize, o.m_recSize);
+    swap(m_leafCap, o.m_leafCap);
+    swap(m_keyWidth, o.m_keyWidth);
+    swap(m_fastKey, o.m_fastKey);
+    swap(m_keyOffset, o.m_keyOffset);
+    swap(m_keyNullByte, o.m_keyNullByte);
+    swap(m_keyNullMask, o.m_keyNullMask);
+    swap(m_root, o.m_root);
+    swap(m_height, o.m_height);
+    swap(m_first, o.m_first);
+    swap(m_last, o.m_last);
+    swap(m_size, o.m_size);
+    swap(m_bytes, o.m_bytes);
+    m_pool.swap(o.m_pool);
+    swap(m_cacheLeaf, o.m_cacheLeaf);
+    swap(m_cacheStart, o.m_cacheStart);
+    swap(m_cacheCount, o.m_cacheCount);
+    swap(m_cacheData, o.m_cacheData);
+    swap(m_path, o.m_path);
+    swap(m_pathLeaf, o.m_pathLeaf);
+    swap(m_pathStart, o.m_pathStart);
+    swap(m_pathValid, o.m_pathValid);
+    swap(m_index, o.m_index);
+    swap(m_bucket, o.m_bucket);
+    swap(m_indexBytes, o.m_indexBytes);
+    swap(m_indexShift, o.m_indexShift);
+    swap(m_indexValid, o.m_indexValid);
+    swap(m_descents, o.m_descents);
+}
+
+void RowStore::LeafPool::swap(LeafPool& o) noexcept {
+    using std::swap;
+    swap(held, o.held);
+    swap(cur, o.cur);
+    swap(end, o.end);
+    swap(freeList, o.freeList);
+    swap(reserved, o.reserved);
+    swap(inUse, o.inUse);
+}
 
 int RowStore::fanout() { return kFanout; }
 

@@ -128,11 +128,17 @@ public:
     // Key of a record of this store's schema ("" when null or unkeyed).
     std::string_view keyOf(const std::byte* rec) const {
         if (m_keyField < 0) return {};
-        if (!m_fastKey) return m_schema.text(rec, m_keyField);
+        if (!m_fastKey) return m_schema->text(rec, m_keyField);
         if ((rec[m_keyNullByte] & m_keyNullMask) == std::byte{0}) return {};
         return {reinterpret_cast<const char*>(rec + m_keyOffset + 1),
                 std::to_integer<std::size_t>(rec[m_keyOffset])};
     }
+
+    // Exchanges everything, rows and the layout they were made for, with `o`. Chains of
+    // either store must be empty.
+    void swap(RowStore& o) noexcept;
+    // Reads records through `schema` from now on: the same layout at another address.
+    void rebind(const Schema& schema) { m_schema = &schema; }
 
     // Bytes held in tree nodes, for memory figures.
     std::size_t bytesUsed() const { return m_bytes + m_indexBytes + m_pool.slackBytes(); }
@@ -190,7 +196,7 @@ private:
     void rebalance(Inner* parent, int i, bool leaves);
     void pushLeafRight(Leaf* leaf);
 
-    const Schema& m_schema;
+    const Schema* m_schema;
     int m_keyField;
     std::size_t m_recSize;
     int m_leafCap;
@@ -224,6 +230,7 @@ private:
         void* take(std::size_t bytes);
         void give(void* leaf, std::size_t bytes);
         void release();
+        void swap(LeafPool& o) noexcept;
         ~LeafPool() { release(); }
     };
     LeafPool m_pool;

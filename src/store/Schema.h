@@ -16,7 +16,9 @@ enum class IntWidth : std::uint8_t { Narrow = 1, Wide = 4 };
 // The fields of a table and the packed record layout they give.
 // A record is recordSize() bytes: a null bitmap, then each field in order
 // (text: one length byte and `size` bytes; integer: intWidth() bytes, native order).
-// All records of one schema have the same size, so rows need no heap of their own.
+// A field without a value holds zero bytes: every write here keeps that, and readers of
+// numbers rely on it. All records of one schema have the same size, so rows need no heap
+// of their own.
 class Schema {
 public:
     explicit Schema(std::vector<FieldDef> fields, IntWidth ints = IntWidth::Wide);

@@ -12,7 +12,7 @@ namespace store {
 
 // ---------------------------------------------------------------- Field
 
-const FieldDef& Field::def() const { return m_table->m_schema->field(m_index); }
+const FieldDef& Field::def() const { return m_table->m_schema.field(m_index); }
 
 bool Field::isNull() const { return m_table->current().isNull(m_index); }
 
@@ -47,11 +47,11 @@ std::int32_t Field::asIntegerSlow() const {
 void Field::setString(std::string_view v) {
     m_table->beforeFieldWrite();
     if (def().kind == FieldKind::Text) {
-        m_table->m_schema->setText(m_table->m_buffer.data(), m_index, v);
+        m_table->m_schema.setText(m_table->m_buffer.data(), m_index, v);
     } else {
         // Text into a number field: a whole number or nothing.
         if (v.empty()) {
-            m_table->m_schema->setNull(m_table->m_buffer.data(), m_index);
+            m_table->m_schema.setNull(m_table->m_buffer.data(), m_index);
         } else {
             std::size_t used = 0;
             long long n = 0;
@@ -62,8 +62,8 @@ void Field::setString(std::string_view v) {
             }
             if (used != v.size() || n < INT32_MIN || n > INT32_MAX)
                 m_table->fail("'" + std::string(v) + "' is not a valid integer value");
-            if (!m_table->m_schema->holds(static_cast<std::int32_t>(n))) m_table->widenNumbers();
-            m_table->m_schema->setInteger(m_table->m_buffer.data(), m_index, static_cast<std::int32_t>(n));
+            if (!m_table->m_schema.holds(static_cast<std::int32_t>(n))) m_table->widenNumbers();
+            m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, static_cast<std::int32_t>(n));
         }
     }
     m_table->afterFieldWrite();
@@ -72,17 +72,17 @@ void Field::setString(std::string_view v) {
 void Field::setIntegerSlow(std::int32_t v) {
     m_table->beforeFieldWrite();
     if (def().kind == FieldKind::Integer) {
-        if (!m_table->m_schema->holds(v)) m_table->widenNumbers();
-        m_table->m_schema->setInteger(m_table->m_buffer.data(), m_index, v);
+        if (!m_table->m_schema.holds(v)) m_table->widenNumbers();
+        m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, v);
     } else {
-        m_table->m_schema->setText(m_table->m_buffer.data(), m_index, std::to_string(v));
+        m_table->m_schema.setText(m_table->m_buffer.data(), m_index, std::to_string(v));
     }
     m_table->afterFieldWrite();
 }
 
 void Field::clear() {
     m_table->beforeFieldWrite();
-    m_table->m_schema->setNull(m_table->m_buffer.data(), m_index);
+    m_table->m_schema.setNull(m_table->m_buffer.data(), m_index);
     m_table->afterFieldWrite();
 }
 
@@ -127,37 +127,37 @@ std::uint64_t nameSignature(std::string_view name) {
 Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder order,
              std::string_view keyField)
     : m_name(std::move(componentName)),
-      m_schema(std::make_unique<Schema>(std::move(fields), IntWidth::Narrow)),
+      m_schema(std::move(fields), IntWidth::Narrow),
       m_order(order),
-      m_keyField(order == TableOrder::Unordered ? -1 : m_schema->indexOf(keyField)),
-      m_rows(std::make_unique<RowStore>(*m_schema, m_keyField)) {
+      m_keyField(order == TableOrder::Unordered ? -1 : m_schema.indexOf(keyField)),
+      m_rows(m_schema, m_keyField) {
     if (order != TableOrder::Unordered &&
-        (m_keyField < 0 || m_schema->field(m_keyField).kind != FieldKind::Text))
+        (m_keyField < 0 || m_schema.field(m_keyField).kind != FieldKind::Text))
         throw std::invalid_argument("an ordered table needs a text key field");
-    m_fieldOrder.resize(static_cast<std::size_t>(m_schema->count()));
+    m_fieldOrder.resize(static_cast<std::size_t>(m_schema.count()));
     std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
-    for (int i = 0; i < m_schema->count(); ++i) {
-        m_nameSig.push_back(nameSignature(m_schema->field(i).name));
-        m_firstWithName.push_back(m_schema->indexOf(m_schema->field(i).name));
+    for (int i = 0; i < m_schema.count(); ++i) {
+        m_nameSig.push_back(nameSignature(m_schema.field(i).name));
+        m_firstWithName.push_back(m_schema.indexOf(m_schema.field(i).name));
     }
     layoutSlots();
-    m_buffer.assign(m_schema->recordSize(), std::byte{0});
-    m_nullRecord.assign(m_schema->recordSize(), std::byte{0});
+    m_buffer.assign(m_schema.recordSize(), std::byte{0});
+    m_nullRecord.assign(m_schema.recordSize(), std::byte{0});
 }
 
 Table::~Table() = default;
 
 void Table::layoutSlots() {
-    m_intSlots.assign(static_cast<std::size_t>(m_schema->count()), IntSlot{});
-    for (int i = 0; i < m_schema->count(); ++i) {
+    m_intSlots.assign(static_cast<std::size_t>(m_schema.count()), IntSlot{});
+    for (int i = 0; i < m_schema.count(); ++i) {
         IntSlot& slot = m_intSlots[static_cast<std::size_t>(i)];
-        slot.schema = m_schema.get();
+        slot.schema = &m_schema;
         slot.field = i;
-        if (m_schema->field(i).kind != FieldKind::Integer) continue;
-        slot.offset = static_cast<std::int32_t>(m_schema->offset(i));
+        if (m_schema.field(i).kind != FieldKind::Integer) continue;
+        slot.offset = static_cast<std::int32_t>(m_schema.offset(i));
         slot.nullByte = static_cast<std::uint32_t>(Schema::nullByte(i));
         slot.nullMask = Schema::nullMask(i);
-        slot.width = static_cast<std::uint8_t>(m_schema->intWidth());
+        slot.width = static_cast<std::uint8_t>(m_schema.intWidth());
         if (slot.width == 4) {
             slot.load = slot.offset;
         } else if (std::endian::native == std::endian::little && slot.offset >= 3) {
@@ -170,35 +170,36 @@ void Table::layoutSlots() {
 void Table::widenNumbers() { widen(true); }
 
 void Table::widen(bool keepRows) {
-    if (m_schema->intWidth() == IntWidth::Wide) return;
+    if (m_schema.intWidth() == IntWidth::Wide) return;
     // Everything is built aside first, so that running out of memory changes nothing.
-    auto wide = std::make_unique<Schema>(m_schema->withIntWidth(IntWidth::Wide));
-    const std::size_t rs = wide->recordSize();
-    const std::size_t oldRs = m_schema->recordSize();
-    auto rows = std::make_unique<RowStore>(*wide, m_keyField);
+    Schema wide = m_schema.withIntWidth(IntWidth::Wide);
+    const std::size_t rs = wide.recordSize();
+    const std::size_t oldRs = m_schema.recordSize();
+    RowStore rows(wide, m_keyField);
     std::vector<std::byte> buffer(rs), nullRecord(rs);
-    if (keepRows && m_rows->size() > 0) {
+    if (keepRows && m_rows.size() > 0) {
         // Written in place into the new store's leaves, in the same order.
-        RowStore::Chain chain(*rows, buffer.data());
-        RowStore::Runs runs = m_rows->runsFrom(0);
+        RowStore::Chain chain(rows, buffer.data());
+        RowStore::Runs runs = m_rows.runsFrom(0);
         const std::byte* recs = nullptr;
         std::int64_t k = 0;
         while (runs.next(recs, k)) {
             for (std::int64_t i = 0; i < k; ++i) {
-                wide->convert(*m_schema, recs + static_cast<std::size_t>(i) * oldRs, chain.slot());
+                wide.convert(m_schema, recs + static_cast<std::size_t>(i) * oldRs, chain.slot());
                 chain.keep();
             }
         }
-        rows->appendChain(chain);
+        rows.appendChain(chain);
     }
-    wide->convert(*m_schema, m_buffer.data(), buffer.data());
-    wide->convert(*m_schema, m_nullRecord.data(), nullRecord.data());
+    wide.convert(m_schema, m_buffer.data(), buffer.data());
+    wide.convert(m_schema, m_nullRecord.data(), nullRecord.data());
 
     // Without the rows the caller is replacing them and tells the views itself.
     if (keepRows) notify([](TableObserver& o) { o.aboutToRefresh(); });
-    // The old rows go before the old layout they read.
-    std::unique_ptr<Schema> oldSchema = std::exchange(m_schema, std::move(wide));
-    std::unique_ptr<RowStore> oldRows = std::exchange(m_rows, std::move(rows));
+    m_rows.swap(rows);
+    rows.clear();  // the old rows, while the old layout is still there to read them
+    m_schema = std::move(wide);
+    m_rows.rebind(m_schema);
     m_buffer.swap(buffer);
     m_nullRecord.swap(nullRecord);
     layoutSlots();
@@ -210,11 +211,11 @@ void Table::widen(bool keepRows) {
 }
 
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, const Schema& layout) {
-    if (layout.count() != m_schema->count()) throw std::invalid_argument("records of another table");
+    if (layout.count() != m_schema.count()) throw std::invalid_argument("records of another table");
     const std::size_t from = layout.recordSize();
     if (packed.size() < static_cast<std::size_t>(n) * from) throw std::invalid_argument("short record buffer");
-    const std::size_t to = m_schema->recordSize();
-    if (layout.intWidth() == IntWidth::Wide && m_schema->intWidth() == IntWidth::Narrow) {
+    const std::size_t to = m_schema.recordSize();
+    if (layout.intWidth() == IntWidth::Wide && m_schema.intWidth() == IntWidth::Narrow) {
         bool fits = true;
         for (std::int64_t i = 0; fits && i < n; ++i)
             fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
@@ -231,14 +232,14 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
                     std::memcpy(rec.data(), src, from);
                     src = rec.data();
                 }
-                m_schema->convert(layout, src, dst);
+                m_schema.convert(layout, src, dst);
             }
             packed.resize(static_cast<std::size_t>(n) * to);
         }
-    } else if (layout.intWidth() != m_schema->intWidth()) {
+    } else if (layout.intWidth() != m_schema.intWidth()) {
         std::vector<std::byte> wide(static_cast<std::size_t>(n) * to);
         for (std::int64_t i = 0; i < n; ++i)
-            m_schema->convert(layout, packed.data() + static_cast<std::size_t>(i) * from,
+            m_schema.convert(layout, packed.data() + static_cast<std::size_t>(i) * from,
                               wide.data() + static_cast<std::size_t>(i) * to);
         packed.swap(wide);
     }
@@ -252,7 +253,7 @@ void Table::requireActive() const {
 }
 
 std::string_view Table::keyOf(const std::byte* rec) const {
-    return m_keyField < 0 ? std::string_view{} : m_schema->text(rec, m_keyField);
+    return m_keyField < 0 ? std::string_view{} : m_schema.text(rec, m_keyField);
 }
 
 // ---- open state
@@ -263,9 +264,9 @@ void Table::Open() {
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     m_state = TableState::Browse;
     m_modified = false;
-    m_current = m_rows->size() > 0 ? 0 : -1;
+    m_current = m_rows.size() > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = m_rows->size() == 0;
+    m_eof = m_rows.size() == 0;
     notify([](TableObserver& o) { o.refreshed(); });
     notify([](TableObserver& o) { o.activeChanged(); });
     notify([](TableObserver& o) { o.stateChanged(); });
@@ -296,10 +297,10 @@ Field Table::FieldByName(std::string_view name) {
     for (int k = 0, i = m_lastLookup + 1; k < count; ++k, ++i) {
         if (i >= count) i = 0;
         if (m_nameSig[static_cast<std::size_t>(i)] != sig) continue;
-        const std::string& n = m_schema->field(i).name;
+        const std::string& n = m_schema.field(i).name;
         // Names of up to eight characters are settled by the signature.
         if (n.size() != name.size()) continue;
-        if (n.size() > 8 && m_schema->indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)]) continue;
+        if (n.size() > 8 && m_schema.indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)]) continue;
         // Two fields may share a name; the first one counts.
         m_lastLookup = m_firstWithName[static_cast<std::size_t>(i)];
         return Field(*this, m_lastLookup);
@@ -319,7 +320,7 @@ void Table::moveField(int from, int to) {
 void Table::setFieldOrder(std::vector<int> order) {
     std::vector<int> check = order;
     std::sort(check.begin(), check.end());
-    std::vector<int> all(static_cast<std::size_t>(m_schema->count()));
+    std::vector<int> all(static_cast<std::size_t>(m_schema.count()));
     std::iota(all.begin(), all.end(), 0);
     if (check != all) throw std::invalid_argument("field order must name every field once");
     m_fieldOrder = std::move(order);
@@ -327,12 +328,12 @@ void Table::setFieldOrder(std::vector<int> order) {
 }
 
 void Table::setDisplayWidth(int field, int width) {
-    m_schema->field(field).displayWidth = std::max(1, width);
+    m_schema.field(field).displayWidth = std::max(1, width);
     notify([](TableObserver& o) { o.fieldsChanged(); });
 }
 
 void Table::setFieldLabel(int field, std::string label) {
-    m_schema->field(field).label = std::move(label);
+    m_schema.field(field).label = std::move(label);
     notify([](TableObserver& o) { o.fieldsChanged(); });
 }
 
@@ -357,15 +358,15 @@ void Table::endPending() {
 bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
     if (m_order != TableOrder::ByUniqueKey || key.empty()) return false;
     bool found = false;
-    const std::int64_t ub = m_rows->upperBound(key, found);
+    const std::int64_t ub = m_rows.upperBound(key, found);
     if (!found) return false;
     if (ub - 1 != ignorePos) return true;
-    return ub >= 2 && keyOf(m_rows->at(ub - 2)) == key;
+    return ub >= 2 && keyOf(m_rows.at(ub - 2)) == key;
 }
 
 std::int64_t Table::storePosition(const std::byte* rec) const {
     if (m_order == TableOrder::Unordered) return m_pendingPos;
-    return m_rows->upperBound(keyOf(rec));
+    return m_rows.upperBound(keyOf(rec));
 }
 
 void Table::setCurrent(std::int64_t pos) {
@@ -379,7 +380,7 @@ void Table::EmptyDataSet() {
     endPending();
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    m_rows->clear();
+    m_rows.clear();
     m_current = -1;
     m_eof = m_bof = true;
     notify([](TableObserver& o) { o.refreshed(); });
@@ -393,10 +394,10 @@ void Table::Append() { startNewRow(true); }
 void Table::startNewRow(bool atEnd) {
     requireActive();
     endPending();
-    const std::int64_t pos = atEnd ? m_rows->size() : (m_current >= 0 ? m_current : 0);
+    const std::int64_t pos = atEnd ? m_rows.size() : (m_current >= 0 ? m_current : 0);
     const std::int64_t before = currentDisplayRow();
     notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
-    m_schema->clear(m_buffer.data());
+    m_schema.clear(m_buffer.data());
     m_modified = false;
     m_pendingPos = pos;
     m_state = TableState::Insert;
@@ -409,11 +410,11 @@ void Table::startNewRow(bool atEnd) {
 void Table::Edit() {
     requireActive();
     if (isPending()) return;
-    if (m_rows->size() == 0) {
+    if (m_rows.size() == 0) {
         Insert();
         return;
     }
-    std::memcpy(m_buffer.data(), m_rows->at(m_current), m_schema->recordSize());
+    std::memcpy(m_buffer.data(), m_rows.at(m_current), m_schema.recordSize());
     m_modified = false;
     m_state = TableState::Edit;
     notify([](TableObserver& o) { o.stateChanged(); });
@@ -427,7 +428,7 @@ void Table::Post() {
         std::int64_t pos = m_pendingPos;
         if (m_order != TableOrder::Unordered) {
             bool found = false;
-            pos = m_rows->upperBound(key, found);
+            pos = m_rows.upperBound(key, found);
             if (found && m_order == TableOrder::ByUniqueKey && !key.empty())
                 fail(msg::keyViolation(std::string(key)));
         }
@@ -437,7 +438,7 @@ void Table::Post() {
         m_pendingPos = -1;
         notify([&](TableObserver& o) { o.rowsRemoved(pending, pending); });
         notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
-        m_rows->insert(pos, m_buffer.data());
+        m_rows.insert(pos, m_buffer.data());
         notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
         m_lastPostFrom = -1;
         m_lastPostTo = pos;
@@ -450,10 +451,10 @@ void Table::Post() {
     }
     // Editing a stored row.
     const std::int64_t from = m_current;
-    const bool moves = m_order != TableOrder::Unordered && keyOf(m_rows->at(from)) != key;
+    const bool moves = m_order != TableOrder::Unordered && keyOf(m_rows.at(from)) != key;
     if (moves && keyTaken(key, from)) fail(msg::keyViolation(std::string(key)));
     if (!moves) {
-        std::memcpy(m_rows->mutableAt(from), m_buffer.data(), m_schema->recordSize());
+        std::memcpy(m_rows.mutableAt(from), m_buffer.data(), m_schema.recordSize());
         m_state = TableState::Browse;
         m_modified = false;
         m_lastPostFrom = m_lastPostTo = from;
@@ -462,13 +463,13 @@ void Table::Post() {
         return;
     }
     notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(from, from); });
-    m_rows->erase(from);
+    m_rows.erase(from);
     m_state = TableState::Browse;
     m_current = -1;
     notify([&](TableObserver& o) { o.rowsRemoved(from, from); });
     const std::int64_t to = storePosition(m_buffer.data());
     notify([&](TableObserver& o) { o.rowsAboutToBeInserted(to, to); });
-    m_rows->insert(to, m_buffer.data());
+    m_rows.insert(to, m_buffer.data());
     notify([&](TableObserver& o) { o.rowsInserted(to, to); });
     m_lastPostFrom = from;
     m_lastPostTo = to;
@@ -503,7 +504,7 @@ void Table::Delete() {
         Cancel();
         return;
     }
-    if (m_rows->size() == 0) fail(msg::empty);
+    if (m_rows.size() == 0) fail(msg::empty);
     if (m_state == TableState::Edit) {
         m_state = TableState::Browse;
         m_modified = false;
@@ -511,8 +512,8 @@ void Table::Delete() {
     }
     const std::int64_t pos = m_current;
     notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pos, pos); });
-    m_rows->erase(pos);
-    const std::int64_t n = m_rows->size();
+    m_rows.erase(pos);
+    const std::int64_t n = m_rows.size();
     m_current = n == 0 ? -1 : std::min(pos, n - 1);
     m_eof = m_bof = n == 0;
     notify([&](TableObserver& o) { o.rowsRemoved(pos, pos); });
@@ -524,23 +525,23 @@ void Table::Delete() {
 void Table::First() {
     requireActive();
     endPending();
-    setCurrent(m_rows->size() > 0 ? 0 : -1);
+    setCurrent(m_rows.size() > 0 ? 0 : -1);
     m_bof = true;
-    m_eof = m_rows->size() == 0;
+    m_eof = m_rows.size() == 0;
 }
 
 void Table::Last() {
     requireActive();
     endPending();
-    setCurrent(m_rows->size() - 1);
+    setCurrent(m_rows.size() - 1);
     m_eof = true;
-    m_bof = m_rows->size() == 0;
+    m_bof = m_rows.size() == 0;
 }
 
 void Table::nextSlow() {
     requireActive();
     endPending();
-    const std::int64_t n = m_rows->size();
+    const std::int64_t n = m_rows.size();
     if (n == 0 || m_current >= n - 1) {
         m_eof = true;
         return;
@@ -552,7 +553,7 @@ void Table::nextSlow() {
 void Table::Prior() {
     requireActive();
     endPending();
-    if (m_rows->size() == 0 || m_current <= 0) {
+    if (m_rows.size() == 0 || m_current <= 0) {
         m_bof = true;
         return;
     }
@@ -563,7 +564,7 @@ void Table::Prior() {
 std::int64_t Table::MoveBy(std::int64_t n) {
     requireActive();
     endPending();
-    const std::int64_t count = m_rows->size();
+    const std::int64_t count = m_rows.size();
     if (count == 0) {
         m_eof = m_bof = true;
         return 0;
@@ -583,7 +584,7 @@ std::int64_t Table::MoveBy(std::int64_t n) {
     return moved;
 }
 
-std::int64_t Table::RecordCount() const { return Active() ? m_rows->size() : 0; }
+std::int64_t Table::RecordCount() const { return Active() ? m_rows.size() : 0; }
 
 std::int64_t Table::RecNo() const {
     if (!Active()) return 0;
@@ -594,7 +595,7 @@ std::int64_t Table::RecNo() const {
 void Table::SetRecNo(std::int64_t n) {
     requireActive();
     endPending();
-    if (n < 1 || n > m_rows->size()) return;
+    if (n < 1 || n > m_rows.size()) return;
     setCurrent(n - 1);
     m_eof = m_bof = false;
 }
@@ -622,7 +623,7 @@ void Table::removeObserver(TableObserver* o) {
 
 std::int64_t Table::displayCount() const {
     if (!Active()) return 0;
-    return m_rows->size() + (m_state == TableState::Insert ? 1 : 0);
+    return m_rows.size() + (m_state == TableState::Insert ? 1 : 0);
 }
 
 std::int64_t Table::currentDisplayRow() const {
@@ -633,12 +634,12 @@ std::int64_t Table::currentDisplayRow() const {
 
 RowRef Table::displayRow(std::int64_t i) const {
     if (m_state == TableState::Insert) {
-        if (i == m_pendingPos) return {m_schema.get(), m_buffer.data()};
+        if (i == m_pendingPos) return {&m_schema, m_buffer.data()};
         if (i > m_pendingPos) --i;
     } else if (m_state == TableState::Edit && i == m_current) {
-        return {m_schema.get(), m_buffer.data()};
+        return {&m_schema, m_buffer.data()};
     }
-    return {m_schema.get(), m_rows->at(i)};
+    return {&m_schema, m_rows.at(i)};
 }
 
 void Table::moveToDisplayRow(std::int64_t i) {
@@ -677,15 +678,15 @@ void Table::moveToDisplayRow(std::int64_t i) {
 }
 
 RowRef Table::currentSlow() const {
-    if (isPending()) return {m_schema.get(), m_buffer.data()};
-    if (Active() && m_current >= 0) return {m_schema.get(), m_rows->at(m_current)};
-    return {m_schema.get(), m_nullRecord.data()};
+    if (isPending()) return {&m_schema, m_buffer.data()};
+    if (Active() && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+    return {&m_schema, m_nullRecord.data()};
 }
 
 // ---- bulk
 
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
-    const std::size_t rs = m_schema->recordSize();
+    const std::size_t rs = m_schema.recordSize();
     if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
@@ -697,8 +698,8 @@ void Table::openWithChain(RowStore::Chain& chain) {
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     try {
-        m_rows->clear();
-        m_rows->appendChain(chain);
+        m_rows.clear();
+        m_rows.appendChain(chain);
     } catch (...) {
         openedWith(before);  // the views hear the end of what they were told began
         throw;
@@ -707,21 +708,21 @@ void Table::openWithChain(RowStore::Chain& chain) {
         // The chain's records are linked in as they are; out of order, they go the general way.
         bool sorted = true;
         std::string_view prev;  // no key sorts before the empty one
-        RowStore::Runs runs = m_rows->runsFrom(0);
+        RowStore::Runs runs = m_rows.runsFrom(0);
         const std::byte* recs = nullptr;
         std::int64_t k = 0;
-        const std::size_t rs = m_schema->recordSize();
+        const std::size_t rs = m_schema.recordSize();
         while (sorted && runs.next(recs, k))
             for (std::int64_t i = 0; sorted && i < k; ++i) {
-                const std::string_view key = m_rows->keyOf(recs + static_cast<std::size_t>(i) * rs);
+                const std::string_view key = m_rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
                 sorted = !(key < prev);
                 prev = key;
             }
         if (!sorted) {
-            const std::int64_t n = m_rows->size();
+            const std::int64_t n = m_rows.size();
             std::vector<std::byte> packed;
             packed.reserve(static_cast<std::size_t>(n) * rs);
-            runs = m_rows->runsFrom(0);
+            runs = m_rows.runsFrom(0);
             while (runs.next(recs, k)) packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
             assignSorted(std::move(packed), n);
         }
@@ -730,27 +731,27 @@ void Table::openWithChain(RowStore::Chain& chain) {
 }
 
 void Table::assignSorted(std::vector<std::byte>&& packed, std::int64_t n) {
-    const std::size_t rs = m_schema->recordSize();
+    const std::size_t rs = m_schema.recordSize();
     // Records saved from a table come in order already; sort only when they do not.
     bool sorted = true;
     for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
-        sorted = !(m_rows->keyOf(packed.data() + i * rs) < m_rows->keyOf(packed.data() + (i - 1) * rs));
+        sorted = !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
     if (!sorted) {
         std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
         std::iota(idx.begin(), idx.end(), 0);
         std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
-            return m_rows->keyOf(packed.data() + a * rs) < m_rows->keyOf(packed.data() + b * rs);
+            return m_rows.keyOf(packed.data() + a * rs) < m_rows.keyOf(packed.data() + b * rs);
         });
         std::vector<std::byte> sorted(static_cast<std::size_t>(n) * rs);
         for (std::size_t i = 0; i < idx.size(); ++i)
             std::memcpy(sorted.data() + i * rs, packed.data() + idx[i] * rs, rs);
         packed = std::move(sorted);
     }
-    m_rows->assign(std::move(packed), n);
+    m_rows.assign(std::move(packed), n);
 }
 
 void Table::openedWith(std::int64_t before) {
-    const std::int64_t n = m_rows->size();
+    const std::int64_t n = m_rows.size();
     m_state = TableState::Browse;
     m_pendingPos = -1;
     m_modified = false;
@@ -766,13 +767,13 @@ void Table::openedWith(std::int64_t before) {
 std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
     requireActive();
     endPending();
-    const std::size_t rs = m_schema->recordSize();
+    const std::size_t rs = m_schema.recordSize();
     if (n <= 0) return 0;
     if (m_order == TableOrder::Unordered) {
         for (std::int64_t i = 0; i < n; ++i) {
             const std::int64_t pos = m_current >= 0 ? m_current : 0;
             notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
-            m_rows->insert(pos, packed + i * static_cast<std::int64_t>(rs));
+            m_rows.insert(pos, packed + i * static_cast<std::int64_t>(rs));
             notify([&](TableObserver& o) { o.rowsInserted(pos, pos); });
             setCurrent(pos);
         }
@@ -804,11 +805,11 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
     const std::string_view lastKey = keyOf(packed + lastIdx * static_cast<std::int64_t>(rs));
     const std::int64_t rank =
         std::find(order.begin(), order.end(), lastIdx) - order.begin();
-    const std::int64_t lastPos = m_rows->upperBound(lastKey) + rank;
+    const std::int64_t lastPos = m_rows.upperBound(lastKey) + rank;
     const bool afterAll =
-        m_rows->size() == 0 ||
+        m_rows.size() == 0 ||
         !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
-          keyOf(m_rows->at(m_rows->size() - 1)));
+          keyOf(m_rows.at(m_rows.size() - 1)));
 
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
@@ -816,12 +817,12 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
         std::vector<std::byte> sorted(static_cast<std::size_t>(stored) * rs);
         for (std::size_t i = 0; i < order.size(); ++i)
             std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs), rs);
-        m_rows->append(sorted.data(), stored);
+        m_rows.append(sorted.data(), stored);
     } else {
         // Stored rows stay before batch rows of the same key; batch rows keep input order.
         for (std::int64_t idx : order) {
             const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
-            m_rows->insert(m_rows->upperBound(keyOf(rec)), rec);
+            m_rows.insert(m_rows.upperBound(keyOf(rec)), rec);
         }
     }
     m_current = lastPos;
@@ -840,8 +841,8 @@ std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
     endPending();
     std::int64_t total = 0;
     bool linkable = m_order == TableOrder::ByKey;
-    std::string_view prev = m_rows->size() > 0 ? keyOf(m_rows->at(m_rows->size() - 1)) : std::string_view{};
-    bool any = m_rows->size() > 0;
+    std::string_view prev = m_rows.size() > 0 ? keyOf(m_rows.at(m_rows.size() - 1)) : std::string_view{};
+    bool any = m_rows.size() > 0;
     for (const RowStore::Chain& c : chains) {
         if (c.size() == 0) continue;
         total += c.size();
@@ -853,7 +854,7 @@ std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
     if (total == 0) return 0;
     if (!linkable) {
         // Anything else goes the general way: one packed batch.
-        const std::size_t rs = m_schema->recordSize();
+        const std::size_t rs = m_schema.recordSize();
         std::vector<std::byte> packed;
         packed.reserve(static_cast<std::size_t>(total) * rs);
         for (const RowStore::Chain& c : chains) c.copyTo(packed);
@@ -864,8 +865,8 @@ std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     for (RowStore::Chain& c : chains)
-        if (c.size() > 0) m_rows->appendChain(c);
-    m_current = m_rows->size() - 1;
+        if (c.size() > 0) m_rows.appendChain(c);
+    m_current = m_rows.size() - 1;
     m_eof = m_bof = false;
     notify([](TableObserver& o) { o.refreshed(); });
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });

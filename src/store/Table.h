@@ -43,13 +43,13 @@ struct IntSlot {
     std::uint8_t shift = 0;
     const Schema* schema = nullptr;
     int field = -1;
-    // The field's value in `rec`; 0 when null.
+    // The field's value in `rec`; 0 when null (a number without a value holds zero bytes,
+    // see Schema, so that needs no test).
     std::int32_t read(const std::byte* rec) const {
         if (load < 0) return schema->integer(rec, field);
         std::int32_t v;
         std::memcpy(&v, rec + load, 4);
-        v >>= shift;
-        return (rec[nullByte] & nullMask) == std::byte{0} ? 0 : v;
+        return v >> shift;
     }
     // Writes `v` as the field's value bytes at `at`; `v` must fit the width.
     void write(std::byte* at, std::int32_t v) const {
@@ -110,8 +110,9 @@ public:
 
     const std::string& name() const { return m_name; }
     // The record layout; a table starts with narrow integers and widens them (widenNumbers)
-    // the first time a value needs more, so the layout, and records taken from it, can change.
-    const Schema& schema() const { return *m_schema; }
+    // the first time a value needs more, so the layout, and records and slots taken from it,
+    // can change (the reference stays valid).
+    const Schema& schema() const { return m_schema; }
     TableOrder order() const { return m_order; }
     int keyField() const { return m_keyField; }
 
@@ -125,12 +126,12 @@ public:
     bool Modified() const { return m_modified; }
 
     // --- fields
-    int FieldCount() const { return m_schema->count(); }
+    int FieldCount() const { return m_schema.count(); }
     // The field called `name`, case-insensitive; raises "Field '<name>' not found".
     Field FieldByName(std::string_view name);
     Field fieldAt(int index) { return Field(*this, index); }
     // Index of the field or -1.
-    int FindField(std::string_view name) const { return m_schema->indexOf(name); }
+    int FindField(std::string_view name) const { return m_schema.indexOf(name); }
     // Order of fields as views show them (indices into the schema).
     const std::vector<int>& fieldOrder() const { return m_fieldOrder; }
     // Moves the field shown at position `from` to position `to`.
@@ -153,7 +154,7 @@ public:
     void Last();
     void Next() {
         // A walk's step: browsing, not at the end, nobody to tell.
-        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows->size() &&
+        if (m_state == TableState::Browse && m_current >= 0 && m_current + 1 < m_rows.size() &&
             nobodyListens()) {
             ++m_current;
             m_eof = m_bof = false;
@@ -193,10 +194,10 @@ public:
     void moveToDisplayRow(std::int64_t i);
 
     // --- reading without moving
-    RowRef rowAt(std::int64_t pos) const { return {m_schema.get(), m_rows->at(pos)}; }
+    RowRef rowAt(std::int64_t pos) const { return {&m_schema, m_rows.at(pos)}; }
     // The current row's values (the pending row while one is pending); null record when none.
     RowRef current() const {
-        if (m_state == TableState::Browse && m_current >= 0) return {m_schema.get(), m_rows->at(m_current)};
+        if (m_state == TableState::Browse && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
         return currentSlow();
     }
 
@@ -208,13 +209,13 @@ public:
     // time through Next. If `fn` throws, the current row is the first of the run it had.
     template <typename F>
     void walkToEnd(F&& fn) {
-        const std::int64_t n = m_rows->size();
+        const std::int64_t n = m_rows.size();
         if (m_state != TableState::Browse || !nobodyListens() || m_current < 0 || m_current >= n) {
             for (; !Eof(); Next()) fn(currentData(), std::int64_t{1});
             return;
         }
         if (m_eof) return;
-        RowStore::Runs runs = m_rows->runsFrom(m_current);
+        RowStore::Runs runs = m_rows.runsFrom(m_current);
         const std::byte* recs = nullptr;
         std::int64_t k = 0;
         for (std::int64_t pos = m_current; runs.next(recs, k); pos += k) {
@@ -245,7 +246,7 @@ public:
 
     // Rows built in place for appendChains: every record starts as a copy of `templ`,
     // a record of this table's schema. Must not outlive the table.
-    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(*m_rows, templ); }
+    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(m_rows, templ); }
     // Stores the records of `chains`, in that order, exactly as insertRecords would store
     // them packed in one batch, and empties the chains. Each record must keep the key its
     // chain gave it. Chains whose keys ascend after the stored rows of a table ordered by
@@ -253,7 +254,7 @@ public:
     std::int64_t appendChains(std::span<RowStore::Chain> chains);
 
     // Bytes held for rows.
-    std::size_t bytesUsed() const { return m_rows->bytesUsed(); }
+    std::size_t bytesUsed() const { return m_rows.bytesUsed(); }
 
     // Gives every integer field four bytes, keeping the rows, the current row and a pending
     // row; views are refreshed. Nothing changes if memory runs out. No-op when already wide.
@@ -270,7 +271,7 @@ private:
     void openedWith(std::int64_t before);
     // The current row's record (the pending row while one is pending), or a null record.
     const std::byte* currentData() const {
-        if (m_state == TableState::Browse && m_current >= 0) return m_rows->at(m_current);
+        if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);
         if (isPending()) return m_buffer.data();
         return m_nullRecord.data();
     }
@@ -297,10 +298,10 @@ private:
     }
 
     std::string m_name;
-    std::unique_ptr<Schema> m_schema;
+    Schema m_schema;  // widening changes it in place: references to it stay valid
     TableOrder m_order;
     int m_keyField = -1;
-    std::unique_ptr<RowStore> m_rows;
+    RowStore m_rows;
     std::vector<int> m_fieldOrder;
     // Each field name's first eight characters, lower-cased and packed, so that a
     // name lookup compares one word per field.

@@ -244,3 +244,35 @@ TEST(TableWidth, NarrowValuesReadBackTheSameEveryWay) {
     EXPECT_EQ(t.fieldAt(0).slot().read(t.current().data), 0);
     EXPECT_EQ(t.FieldByName("B").asInteger(), 0);
 }
+
+// A number without a value reads 0 through its slot however it lost or never had one, at
+// either width, pending and stored (the slot reads no null flag: the value bytes must be 0).
+TEST(TableWidth, ANumberWithoutAValueReadsZeroThroughItsSlot) {
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        auto t = makeBetTable();
+        if (wide) t->widenNumbers();
+        t->Insert();
+        t->FieldByName("CHAVE").setString("a");
+        t->FieldByName("DEZENA1").setInteger(-77);
+        t->FieldByName("DEZENA1").clear();
+        t->FieldByName("DEZENA2").setInteger(99);
+        t->FieldByName("DEZENA2").setString("");
+        // DEZENA3..6 never set
+        for (const bool pending : {true, false}) {
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_TRUE(t->fieldAt(kDezena1 + i).isNull()) << i;
+                EXPECT_EQ(t->fieldAt(kDezena1 + i).slot().read(t->current().data), 0) << i;
+                EXPECT_EQ(t->fieldAt(kDezena1 + i).asInteger(), 0) << i;
+            }
+            if (pending) t->Post();
+        }
+        // An edit that takes a stored value away.
+        testing_support::storeBet(*t, "b", {1, 2, 3, 4, 5, 6});
+        t->Edit();
+        t->FieldByName("DEZENA4").clear();
+        t->Post();
+        EXPECT_EQ(t->fieldAt(kDezena1 + 3).slot().read(t->current().data), 0);
+        EXPECT_EQ(t->fieldAt(kDezena1 + 4).slot().read(t->current().data), 5);
+    }
+}
