@@ -187,10 +187,12 @@ public:
                     p[1] = static_cast<char>(len);
                     store16(p + 2, key);
                     if (m_layout.narrow) {
-                        std::int32_t v[kFastColumns - 1];
-                        for (int i = 0; i < kFastColumns - 1; ++i)
-                            v[i] = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[numberOffset + static_cast<std::size_t>(i)]));
-                        std::memcpy(p + 2 + len, v, kFastNumberBytes);
+                        // Each straight to the output: gathering them first would make the
+                        // copy wait on the stores.
+                        for (std::size_t i = 0; i < kFastColumns - 1; ++i) {
+                            const std::int32_t v = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[numberOffset + i]));
+                            std::memcpy(p + 2 + len + 4 * i, &v, 4);
+                        }
                     } else {
                         std::memcpy(p + 2 + len, rec + numberOffset, kFastNumberBytes);
                     }
