@@ -89,8 +89,9 @@ void Field::clear() {
 // ---------------------------------------------------------------- Table
 
 namespace {
-// A name's first eight characters, ASCII letters lower-cased, packed into a word.
-std::uint64_t nameSignature(std::string_view name) {
+// A name's first eight bytes as they are, packed into a word (0 past the end): a different
+// word for every different name of up to eight bytes.
+std::uint64_t packHead(std::string_view name) {
     const char* p = name.data();
     const std::size_t n = name.size();
     std::uint64_t x = 0;
@@ -106,6 +107,21 @@ std::uint64_t nameSignature(std::string_view name) {
             static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
             static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
     }
+    return x;
+}
+
+// The last eight bytes of a name of more than eight.
+std::uint64_t packTail(std::string_view name) {
+    std::uint64_t x;
+    std::memcpy(&x, name.data() + name.size() - 8, 8);
+    return x;
+}
+
+// A name's first eight characters, ASCII letters lower-cased, packed into a word.
+std::uint64_t nameSignature(std::string_view name) {
+    const char* p = name.data();
+    const std::size_t n = name.size();
+    const std::uint64_t x = packHead(name);
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     if (x & kHigh) {  // bytes beyond ASCII: one at a time
         std::uint64_t sig = 0;
@@ -137,7 +153,9 @@ Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder
     m_fieldOrder.resize(static_cast<std::size_t>(m_schema.count()));
     std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
     for (int i = 0; i < m_schema.count(); ++i) {
-        m_nameSig.push_back(nameSignature(m_schema.field(i).name));
+        const std::string& name = m_schema.field(i).name;
+        m_nameSig.push_back(nameSignature(name));
+        m_spelling.push_back({packHead(name), name.size() > 8 ? packTail(name) : 0, name.size()});
         m_firstWithName.push_back(m_schema.indexOf(m_schema.field(i).name));
     }
     layoutSlots();
@@ -291,8 +309,18 @@ void Table::Close() {
 // ---- fields
 
 Field Table::FieldByName(std::string_view name) {
-    const std::uint64_t sig = nameSignature(name);
     const int count = static_cast<int>(m_nameSig.size());
+    // Names mostly come in field order and spelled as defined: try the next field as it is.
+    if (count > 0) {
+        const int next = m_lastLookup + 1 < count ? m_lastLookup + 1 : 0;
+        const Spelling& s = m_spelling[static_cast<std::size_t>(next)];
+        if (name.size() == s.length && s.length <= 16 && packHead(name) == s.head &&
+            (s.length <= 8 || packTail(name) == s.tail)) {
+            m_lastLookup = m_firstWithName[static_cast<std::size_t>(next)];
+            return Field(*this, m_lastLookup);
+        }
+    }
+    const std::uint64_t sig = nameSignature(name);
     // Callers mostly ask for fields in order: start after the last one found.
     for (int k = 0, i = m_lastLookup + 1; k < count; ++k, ++i) {
         if (i >= count) i = 0;

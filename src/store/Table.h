@@ -306,6 +306,12 @@ private:
     // Each field name's first eight characters, lower-cased and packed, so that a
     // name lookup compares one word per field.
     std::vector<std::uint64_t> m_nameSig;
+    // Each field name exactly as defined: its first and (past eight bytes) last eight bytes.
+    struct Spelling {
+        std::uint64_t head, tail;
+        std::size_t length;
+    };
+    std::vector<Spelling> m_spelling;
     std::vector<int> m_firstWithName;  // for each field, the first field of the same name
     int m_lastLookup = -1;  // field found by the last FieldByName; names often come in order
     std::vector<IntSlot> m_intSlots;

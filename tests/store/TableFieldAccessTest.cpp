@@ -20,14 +20,22 @@ struct ChangeCounter : TableObserver {
 // ignored) whatever order they come in, for short, long, shared and unknown names.
 TEST(TableFieldAccess, FieldByNameFindsTheFirstFieldOfThatName) {
     std::vector<FieldDef> f;
-    for (const char* n : {"CHAVE", "chave", "LONGFIELDNAME1", "LONGFIELDNAME2", "ab", "a", "DEZENA1", "Zz\xc3\xa9"})
+    for (const char* n : {"CHAVE", "chave", "LONGFIELDNAME1", "LONGFIELDNAME2", "ab", "a", "DEZENA1", "Zz\xc3\xa9",
+                          "A_NAME_OF_MORE_THAN_16", "A_NAME_OF_MORE_THAN_17"})
         f.push_back({n, FieldKind::Integer, 4, n, 4, Alignment::Left, true});
     Table t("T", f, TableOrder::Unordered);
     const std::vector<std::string> asks = {"chave", "DEZENA1", "longfieldname2", "LONGFIELDNAME1", "A", "AB",
                                            "Chave", "zZ\xc3\xa9", "LONGFIELDNAME3", "LONGFIELDNAM", "abc",
-                                           "", "DEZENA", "dezena1", "ZZ\xc3\x89", "a"};
-    for (int round = 0; round < 2; ++round) {
-        for (const std::string& a : asks) {
+                                           "", "DEZENA", "dezena1", "ZZ\xc3\x89", "a", "a_name_of_more_than_17",
+                                           "A_NAME_OF_MORE_THAN_1"};
+    // Also every name as defined, in field order (the way most callers ask), and near misses
+    // in that order.
+    std::vector<std::string> inOrder;
+    for (const FieldDef& d : f) inOrder.push_back(d.name);
+    std::vector<std::string> nearMisses;
+    for (const FieldDef& d : f) nearMisses.push_back(d.name.substr(0, d.name.size() - 1) + "#");
+    for (const auto& list : {asks, inOrder, nearMisses, inOrder}) {
+        for (const std::string& a : list) {
             const int want = t.schema().indexOf(a);
             if (want < 0) {
                 EXPECT_THROW(t.FieldByName(a), TableError) << a;
