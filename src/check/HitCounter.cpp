@@ -118,8 +118,7 @@ inline void numbersOf(const std::byte* rec, std::int32_t (&v)[6]) {
     if constexpr (L == Layout::Wide) {
         std::memcpy(v, rec + kNumbersAt, sizeof v);
     } else {
-        for (int i = 0; i < 6; ++i)
-            v[i] = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[kNumbersAt + static_cast<std::size_t>(i)]));
+        for (std::size_t i = 0; i < 6; ++i) v[i] = store::readNarrow(rec + kNumbersAt + i);
     }
     const auto flags = std::to_integer<std::uint32_t>(rec[0]);
     for (int i = 0; i < 6; ++i) v[i] &= -static_cast<std::int32_t>((flags >> (i + 1)) & 1u);
@@ -255,14 +254,10 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
         results.appendChains(ordered);
     };
     try {
-        bool done = false;
-        for (Layout l : {Layout::Narrow, Layout::Wide}) {
-            if (done || !isLayout(l, bets.schema(), in) || !isLayout(l, results.schema(), out)) continue;
-            if (l == Layout::Narrow) scan<Layout::Narrow>(bets, chains, draw, in, out);
-            else scan<Layout::Wide>(bets, chains, draw, in, out);
-            done = true;
-        }
-        if (!done) scan<Layout::General>(bets, chains, draw, in, out);
+        auto both = [&](Layout l) { return isLayout(l, bets.schema(), in) && isLayout(l, results.schema(), out); };
+        if (both(Layout::Narrow)) scan<Layout::Narrow>(bets, chains, draw, in, out);
+        else if (both(Layout::Wide)) scan<Layout::Wide>(bets, chains, draw, in, out);
+        else scan<Layout::General>(bets, chains, draw, in, out);
     } catch (...) {
         try {
             store();

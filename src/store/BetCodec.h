@@ -153,7 +153,7 @@ struct RecordLayout {
     bool narrow = false;              // numbers take one byte
     explicit RecordLayout(const Schema& schema);
     std::int32_t number(const std::byte* at) const {
-        if (narrow) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+        if (narrow) return readNarrow(at);
         std::int32_t v;
         std::memcpy(&v, at, 4);
         return v;
@@ -164,8 +164,8 @@ struct RecordLayout {
             std::memcpy(at, &v, 4);
             return true;
         }
-        if (v < -128 || v > 127) return false;
-        at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        if (!fitsNarrow(v)) return false;
+        writeNarrow(at, v);
         return true;
     }
     static bool present(const std::byte* rec, int f) {

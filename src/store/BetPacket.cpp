@@ -149,13 +149,12 @@ class RowEncoder {
 public:
     explicit RowEncoder(const Table& t)
         : m_t(t), m_schema(t.schema()), m_ncols(m_schema.count()), m_layout(m_schema) {
-        const detail::RecordLayout& layout = m_layout;
-        const std::size_t step = layout.narrow ? 1 : 4;
+        const std::size_t step = m_layout.narrow ? 1 : 4;
         m_bitmapBytes = (static_cast<std::size_t>(m_ncols) + 7) / 8;
         maxRow = m_bitmapBytes;
         for (int f = 0; f < m_ncols; ++f) {
             const bool text = m_schema.field(f).kind == FieldKind::Text;
-            m_plan.push_back({text, layout.offset[static_cast<std::size_t>(f)]});
+            m_plan.push_back({text, m_layout.offset[static_cast<std::size_t>(f)]});
             maxRow += text ? 1 + static_cast<std::size_t>(m_schema.field(f).size) : 4;
         }
         // The bet table's shape: text first, then numbers back to back, one bitmap byte.
@@ -190,7 +189,7 @@ public:
                         // Each straight to the output: gathering them first would make the
                         // copy wait on the stores.
                         for (std::size_t i = 0; i < kFastColumns - 1; ++i) {
-                            const std::int32_t v = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(rec[numberOffset + i]));
+                            const std::int32_t v = readNarrow(rec + numberOffset + i);
                             std::memcpy(p + 2 + len + 4 * i, &v, 4);
                         }
                     } else {
@@ -492,12 +491,12 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
                     if (layout.narrow) {
                         std::int32_t v[kFastColumns - 1];
                         std::memcpy(v, p + 2 + n, kFastNumberBytes);
-                        std::uint32_t wide = 0;  // bits above a byte once shifted to 0..255
-                        for (int i = 0; i < kFastColumns - 1; ++i) {
-                            wide |= (static_cast<std::uint32_t>(v[i]) + 128u) & ~0xFFu;
-                            rec[numberOffset + static_cast<std::size_t>(i)] = static_cast<std::byte>(static_cast<std::uint8_t>(v[i]));
+                        bool fits = true;
+                        for (std::size_t i = 0; i < kFastColumns - 1; ++i) {
+                            fits &= fitsNarrow(v[i]);
+                            writeNarrow(rec + numberOffset + i, v[i]);
                         }
-                        if (wide != 0) throw NeedsWide{};
+                        if (!fits) throw NeedsWide{};
                     } else {
                         std::memcpy(rec + numberOffset, p + 2 + n, kFastNumberBytes);
                     }

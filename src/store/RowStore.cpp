@@ -1,15 +1,13 @@
 #include "RowStore.h"
 
-#include "LargeBlocks.h"
-
-#include <cstdlib>
-#include <new>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+#include "LargeBlocks.h"
 
 namespace store {
 
@@ -81,8 +79,8 @@ struct RowStore::Inner {
 
 RowStore::RowStore(const Schema& schema, int keyField)
     : m_schema(&schema), m_keyField(keyField), m_recSize(schema.recordSize()) {
-    const std::size_t leafBytes = std::max(kLeafBytes, sizeof(Leaf) + 4 * m_recSize);
-    m_leafCap = static_cast<int>((leafBytes - sizeof(Leaf)) / m_recSize);
+    const std::size_t budget = std::max(kLeafBytes, sizeof(Leaf) + 4 * m_recSize);
+    m_leafCap = static_cast<int>((budget - sizeof(Leaf)) / m_recSize);
     if (m_keyField >= 0) {
         m_keyWidth = 1 + static_cast<std::size_t>(schema.field(m_keyField).size);
         // Find where the schema keeps the key and its null flag, so that key reads
@@ -218,9 +216,12 @@ void RowStore::LeafPool::release() {
     reserved = inUse = 0;
 }
 
+std::size_t RowStore::leafBytes() const {
+    return (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
+}
+
 RowStore::Leaf* RowStore::newLeaf() {
-    // Rounded to cache lines, so pooled leaves start on a line as the allocator's did.
-    const std::size_t bytes = (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
+    const std::size_t bytes = leafBytes();
     Leaf* l = static_cast<Leaf*>(m_pool.take(bytes));
     l->prev = l->next = nullptr;
     l->count = 0;
@@ -238,7 +239,7 @@ RowStore::Inner* RowStore::newInner() {
 }
 
 void RowStore::freeLeaf(Leaf* l) {
-    const std::size_t bytes = (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
+    const std::size_t bytes = leafBytes();
     m_bytes -= bytes;
     m_pool.give(l, bytes);
 }
@@ -443,7 +444,7 @@ RowStore::Runs RowStore::runsFrom(std::int64_t pos) const {
     for (int i = 0; i < kRunsAhead && r.m_body->next; ++i) {
         r.m_body = r.m_body->next;
         const char* c = reinterpret_cast<const char*>(r.m_body);
-        for (std::size_t off = 0; off < sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize; off += 64)
+        for (std::size_t off = 0; off < leafBytes(); off += 64)
             __builtin_prefetch(c + off);
     }
     r.m_ahead = r.m_body->next;
@@ -529,7 +530,7 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
         if (l < m_height - 2) continue;
         const char* c = static_cast<const char*>(node);
         const std::size_t bytes = l == m_height - 1
-                                      ? sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize
+                                      ? leafBytes()
                                       : sizeof(Inner) + kFanout * m_keyWidth;
         for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
 #endif

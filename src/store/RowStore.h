@@ -175,6 +175,9 @@ private:
     }
     void buildIndex() const;
 
+    // A leaf's allocation: header and records, rounded to cache lines so that pooled
+    // leaves start on a line.
+    std::size_t leafBytes() const;
     Leaf* newLeaf();
     Inner* newInner();
     void freeLeaf(Leaf* l);

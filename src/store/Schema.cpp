@@ -45,30 +45,30 @@ bool Schema::convert(const Schema& from, const std::byte* src, std::byte* dst) c
         }
         std::int32_t v;
         if (from.m_intWidth == IntWidth::Narrow) {
-            v = static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+            v = readNarrow(at);
         } else {
             std::memcpy(&v, at, 4);
-            if (v < -128 || v > 127) return false;
+            if (!fitsNarrow(v)) return false;
         }
         writeInteger(to, v);
     }
     return true;
 }
 
-bool Schema::fitsNarrow(const std::byte* rec) const {
+bool Schema::recordFitsNarrow(const std::byte* rec) const {
     if (m_intWidth == IntWidth::Narrow) return true;
     for (std::size_t f = m_firstInt; f < m_fields.size(); ++f) {
         if (m_fields[f].kind != FieldKind::Integer) continue;
         std::int32_t v;
         std::memcpy(&v, rec + m_offsets[f], 4);
-        if (v < -128 || v > 127) return false;
+        if (!fitsNarrow(v)) return false;
     }
     return true;
 }
 
 void Schema::writeInteger(std::byte* at, std::int32_t v) const {
     if (m_intWidth == IntWidth::Narrow) {
-        at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        writeNarrow(at, v);
         return;
     }
     std::memcpy(at, &v, 4);
@@ -98,7 +98,7 @@ std::string_view Schema::text(const std::byte* rec, int f) const {
 std::int32_t Schema::integer(const std::byte* rec, int f) const {
     if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer) return 0;
     const std::byte* at = rec + m_offsets[static_cast<std::size_t>(f)];
-    if (m_intWidth == IntWidth::Narrow) return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+    if (m_intWidth == IntWidth::Narrow) return readNarrow(at);
     std::int32_t v;
     std::memcpy(&v, at, 4);
     return v;

@@ -13,6 +13,13 @@ namespace store {
 // which is every lottery number; a table whose rows need more widens all of them at once.
 enum class IntWidth : std::uint8_t { Narrow = 1, Wide = 4 };
 
+// A narrow number: one byte, two's complement.
+constexpr bool fitsNarrow(std::int32_t v) { return v >= -128 && v <= 127; }
+inline std::int32_t readNarrow(const std::byte* at) {
+    return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
+}
+inline void writeNarrow(std::byte* at, std::int32_t v) { at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v)); }
+
 // The fields of a table and the packed record layout they give.
 // A record is recordSize() bytes: a null bitmap, then each field in order
 // (text: one length byte and `size` bytes; integer: intWidth() bytes, native order).
@@ -29,7 +36,7 @@ public:
     std::size_t recordSize() const { return m_recordSize; }
     IntWidth intWidth() const { return m_intWidth; }
     // Whether an integer field of this layout can hold `v`.
-    bool holds(std::int32_t v) const { return m_intWidth == IntWidth::Wide || (v >= -128 && v <= 127); }
+    bool holds(std::int32_t v) const { return m_intWidth == IntWidth::Wide || fitsNarrow(v); }
     // The same fields with integers `w` bytes wide.
     Schema withIntWidth(IntWidth w) const { return Schema(m_fields, w); }
     // Where field `f`'s value starts in a record, and its bit in the null bitmap.
@@ -38,10 +45,9 @@ public:
     static std::byte nullMask(int f) { return static_cast<std::byte>(1u << (f % 8)); }
     // Writes `src`, a record of `from` (the same fields, any integer width), into `dst` in
     // this layout. False, with `dst` incomplete, when a number does not fit this layout.
-    // Numbers without a value must hold 0, as every write here leaves them.
     bool convert(const Schema& from, const std::byte* src, std::byte* dst) const;
     // Whether every number of `rec`, a record of this layout, would fit a narrow one.
-    bool fitsNarrow(const std::byte* rec) const;
+    bool recordFitsNarrow(const std::byte* rec) const;
 
     // Index of the field called `name` (case-insensitive ASCII), or -1.
     int indexOf(std::string_view name) const;

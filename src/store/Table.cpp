@@ -62,8 +62,7 @@ void Field::setString(std::string_view v) {
             }
             if (used != v.size() || n < INT32_MIN || n > INT32_MAX)
                 m_table->fail("'" + std::string(v) + "' is not a valid integer value");
-            if (!m_table->m_schema.holds(static_cast<std::int32_t>(n))) m_table->widenNumbers();
-            m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, static_cast<std::int32_t>(n));
+            m_table->setPendingInteger(m_index, static_cast<std::int32_t>(n));
         }
     }
     m_table->afterFieldWrite();
@@ -71,12 +70,10 @@ void Field::setString(std::string_view v) {
 
 void Field::setIntegerSlow(std::int32_t v) {
     m_table->beforeFieldWrite();
-    if (def().kind == FieldKind::Integer) {
-        if (!m_table->m_schema.holds(v)) m_table->widenNumbers();
-        m_table->m_schema.setInteger(m_table->m_buffer.data(), m_index, v);
-    } else {
+    if (def().kind == FieldKind::Integer)
+        m_table->setPendingInteger(m_index, v);
+    else
         m_table->m_schema.setText(m_table->m_buffer.data(), m_index, std::to_string(v));
-    }
     m_table->afterFieldWrite();
 }
 
@@ -187,6 +184,11 @@ void Table::layoutSlots() {
 
 void Table::widenNumbers() { widen(true); }
 
+void Table::setPendingInteger(int f, std::int32_t v) {
+    if (!m_schema.holds(v)) widenNumbers();
+    m_schema.setInteger(m_buffer.data(), f, v);
+}
+
 void Table::widen(bool keepRows) {
     if (m_schema.intWidth() == IntWidth::Wide) return;
     // Everything is built aside first, so that running out of memory changes nothing.
@@ -236,7 +238,7 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
     if (layout.intWidth() == IntWidth::Wide && m_schema.intWidth() == IntWidth::Narrow) {
         bool fits = true;
         for (std::int64_t i = 0; fits && i < n; ++i)
-            fits = layout.fitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
+            fits = layout.recordFitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
         if (!fits) {
             widen(false);  // the rows are replaced: no need to convert them
         } else {

@@ -29,8 +29,8 @@ enum class TableOrder {
 
 // Where an integer field sits in the records of a table, so that a walk reads its
 // numbers with no lookup per read: take the row's record once, then read each field.
-// `offset` < 0: the field is not laid out as a plain integer; reads ask the schema.
-// Valid while the table keeps its layout (see Table::schema).
+// `offset` < 0: not an integer field. Valid while the table keeps its layout (see
+// Table::schema).
 struct IntSlot {
     std::int32_t offset = -1;  // the value's first byte
     // read() loads the four bytes from here and shifts them right by `shift`, the same
@@ -53,7 +53,7 @@ struct IntSlot {
     }
     // Writes `v` as the field's value bytes at `at`; `v` must fit the width.
     void write(std::byte* at, std::int32_t v) const {
-        if (width == 1) at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+        if (width == 1) writeNarrow(at, v);
         else std::memcpy(at, &v, 4);
     }
 };
@@ -288,6 +288,7 @@ private:
     std::string_view keyOf(const std::byte* rec) const;
     void beforeFieldWrite();
     void layoutSlots();  // m_intSlots from the schema
+    void setPendingInteger(int f, std::int32_t v);  // widens first when `v` needs it
     void widen(bool keepRows);  // widenNumbers; without keepRows the table ends up empty
     void afterFieldWrite();
 
@@ -341,16 +342,12 @@ inline std::int32_t Field::asInteger() const {
 inline void Field::setInteger(std::int32_t v) {
     Table& t = *m_table;
     const IntSlot& f = t.m_intSlots[static_cast<std::size_t>(m_index)];
-    const bool narrow = f.width == 1;
-    if (f.offset < 0 || !t.isPending() || !t.nobodyListens() || (narrow && (v < -128 || v > 127))) {
+    if (f.offset < 0 || !t.isPending() || !t.nobodyListens() || (f.width == 1 && !fitsNarrow(v))) {
         setIntegerSlow(v);
         return;
     }
     std::byte* rec = t.m_buffer.data();
-    if (narrow)
-        rec[f.offset] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
-    else
-        std::memcpy(rec + f.offset, &v, 4);
+    f.write(rec + f.offset, v);
     rec[f.nullByte] |= f.nullMask;
     t.m_modified = true;
 }
