@@ -121,18 +121,24 @@ int main(int argc, char** argv) {
 
     if (wanted(filter, "table_store_vs_sqlite")) {
         const std::vector<Bet> bets = distinctBets(1000000, 1);
-        // Best of three rounds, the two sides taking turns: the figure is about the code, not
-        // about what else the machine was doing at one moment.
+        // Best of five rounds, the two sides taking turns: the figure is about the code, not
+        // about what else the machine was doing at one moment. On a shared host one CPU can run
+        // this loop at two thirds of the speed of another for seconds at a time; each round is
+        // printed so that such a stretch shows.
+        constexpr int kRounds = 5;
         double sql = 1e30, ours = 1e30;
-        for (int round = 0; round < 3; ++round) {
-            sql = std::min(sql, sqliteSeconds(bets));
+        for (int round = 0; round < kRounds; ++round) {
+            const double s = sqliteSeconds(bets);
             auto t = store::makeBetTable();
             const double t0 = bench::now();
             storeBets(*t, bets);
-            ours = std::min(ours, bench::now() - t0);
+            const double o = bench::now() - t0;
             if (t->RecordCount() != 1000000) throw std::runtime_error("rows lost");
+            std::fprintf(stderr, "store 1M bets, round %d: table %.3f s, sqlite %.3f s\n", round + 1, o, s);
+            sql = std::min(sql, s);
+            ours = std::min(ours, o);
         }
-        std::fprintf(stderr, "store 1M bets (best of 3): table %.3f s, sqlite %.3f s\n", ours, sql);
+        std::fprintf(stderr, "store 1M bets (best of %d): table %.3f s, sqlite %.3f s\n", kRounds, ours, sql);
         bench::figure("table_store_vs_sqlite", ours / sql, "x");
     }
 
