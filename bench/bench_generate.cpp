@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Figure.h"
-#include "cards/CardMarks.h"
+#include "print/CardMarks.h"
 #include "check/HitCounter.h"
 #include "generate/Generator.h"
 #include "store/BetTables.h"
@@ -161,9 +161,9 @@ void preenche1m() {
     auto bets = store::makeBetTable();
     generate::MersenneSource rng;
     generate::iniciar(*bets, 1'000'000, generate::DiscardLists{}, rng, 5);
-    auto cards = cards::makePreencheDataSet();
+    auto cards = print::makePreencheDataSet();
     const double t0 = bench::now();
-    cards::PreencheMarcas(*bets, *cards);
+    print::PreencheMarcas(*bets, *cards);
     const double ms = (bench::now() - t0) * 1000;
     bets->EnableControls();
     bench::figure("preenche_1m_ms", ms, "ms");

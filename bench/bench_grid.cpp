@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "Figure.h"
-#include "app/AccessNavigator.h"
-#include "app/ButtonNavigator.h"
-#include "app/ColumnLayout.h"
-#include "app/DataGrid.h"
-#include "app/LayoutStore.h"
+#include "views/AccessNavigator.h"
+#include "views/ButtonNavigator.h"
+#include "views/ColumnLayout.h"
+#include "views/DataGrid.h"
+#include "views/LayoutStore.h"
 #include "generate/Generator.h"
 #include "store/BetTables.h"
 #include "store/Table.h"
@@ -81,15 +81,15 @@ void storeRandomBets(store::Table& t, std::int64_t count, std::mt19937& rng) {
 // The three bet-table views on a window laid out as the main window places them.
 struct Window {
     QWidget w;
-    app::DataGrid* grid;
-    app::ButtonNavigator* nav;
-    app::AccessNavigator* acc;
+    views::DataGrid* grid;
+    views::ButtonNavigator* nav;
+    views::AccessNavigator* acc;
     explicit Window(store::Table& t) {
         w.resize(594, 354);
-        nav = new app::ButtonNavigator(&w, t);
-        acc = new app::AccessNavigator(&w, t);
+        nav = new views::ButtonNavigator(&w, t);
+        acc = new views::AccessNavigator(&w, t);
         acc->move(0, 26);
-        grid = new app::DataGrid(&w, t, app::betGridDesign(), QColor(192, 220, 192), "Form1wwDBGrid1");
+        grid = new views::DataGrid(&w, t, views::betGridDesign(), QColor(192, 220, 192), "Form1wwDBGrid1");
         grid->setGeometry(0, 51, 298, 238);
         w.show();
         repaint();
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     const std::int64_t bets = argc > 2 ? std::atoll(argv[2]) : 200000;
     // Keep the grids' layout out of the user's own store.
     QTemporaryDir layoutDir;
-    app::LayoutStore::setPath(layoutDir.filePath(QStringLiteral("layout.ini")));
+    views::LayoutStore::setPath(layoutDir.filePath(QStringLiteral("layout.ini")));
     const bool wantGrid = bench::wanted(filter, "grid_last_10m_ms") || bench::wanted(filter, "grid_goto_10m_ms") ||
                           bench::wanted(filter, "grid_scroll_10m_ms") ||
                           bench::wanted(filter, "grid_refresh_10m_ms");
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
         const std::int64_t n = 10'000'000;
         t->openWithRecords(packedBets(t->schema(), n), n);
         Window win(*t);
-        QToolButton* last = win.nav->button(app::ButtonNavigator::Last);
-        QToolButton* first = win.nav->button(app::ButtonNavigator::First);
+        QToolButton* last = win.nav->button(views::ButtonNavigator::Last);
+        QToolButton* first = win.nav->button(views::ButtonNavigator::First);
         std::vector<double> lastMs, gotoMs, scrollMs;
         for (int rep = 0; rep < 7; ++rep) {
             first->click();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Figure.h"
-#include "report/CardLayout.h"
+#include "print/CardLayout.h"
 #include "report/LayoutBuilder.h"
 #include "report/MemoryDataSource.h"
 #include "report/PagePainter.h"
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         cards.addRow(row);
     }
     report::Report rep;
-    rep.setDefinition(report::cardLayout());
+    rep.setDefinition(print::cardLayout());
     rep.addDataSource(&cards);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cards.pdf"));

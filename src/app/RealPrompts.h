@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Prompts.h"
+#include "views/Prompts.h"
 
 namespace app {
 
 // The prompts of the running program: real message boxes, file dialogs and the two-list dialog.
-class RealPrompts : public Prompts {
+class RealPrompts : public views::Prompts {
 public:
     void error(QWidget* parent, const QString& text) override;
     void warning(QWidget* parent, const QString& text) override;

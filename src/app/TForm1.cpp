@@ -1,9 +1,9 @@
 #include "TForm1.h"
 
-#include "AccessNavigator.h"
-#include "ButtonNavigator.h"
-#include "ColumnLayout.h"
-#include "DataGrid.h"
+#include "views/AccessNavigator.h"
+#include "views/ButtonNavigator.h"
+#include "views/ColumnLayout.h"
+#include "views/DataGrid.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,13 +18,13 @@
 #include <QShowEvent>
 #include <array>
 
-#include "Command.h"
-#include "Prompts.h"
+#include "views/Command.h"
+#include "views/Prompts.h"
 #include "SpinEdit.h"
 #include "WindowFont.h"
-#include "cards/CardMarks.h"
-#include "cards/PrintCommands.h"
-#include "cards/PrintSetup.h"
+#include "print/CardMarks.h"
+#include "print/PrintCommands.h"
+#include "print/PrintSetup.h"
 #include "check/HitCounter.h"
 #include "store/BetFile.h"
 #include "store/BetTables.h"
@@ -73,8 +73,8 @@ TForm1::TForm1(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint),
       ClientDataSet1(store::makeBetTable()),
       ClientDataSet2(store::makeResultTable()),
-      PreencheDataSet(cards::makePreencheDataSet()),
-      m_print(std::make_unique<cards::PrintSetup>(*ClientDataSet1, *PreencheDataSet)) {
+      PreencheDataSet(print::makePreencheDataSet()),
+      m_print(std::make_unique<print::PrintSetup>(*ClientDataSet1, *PreencheDataSet)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -103,20 +103,20 @@ report::Report& TForm1::report() { return m_print->report(); }
 void TForm1::FormCreate() { Caminho = directoryPart(QCoreApplication::applicationFilePath()); }
 
 void TForm1::createDataControls() {
-    auto* nav = new ButtonNavigator(this, *ClientDataSet1, QStringLiteral("wwDBNavigator1"));
+    auto* nav = new views::ButtonNavigator(this, *ClientDataSet1, QStringLiteral("wwDBNavigator1"));
     nav->setGeometry(0, 0, kClientWidth, 25);
     wwDBNavigator1 = nav;
-    auto* access = new AccessNavigator(this, *ClientDataSet1, QStringLiteral("SMDBAccessNavigator1"));
+    auto* access = new views::AccessNavigator(this, *ClientDataSet1, QStringLiteral("SMDBAccessNavigator1"));
     access->setGeometry(0, 26, 241, 25);
     SMDBAccessNavigator1 = access;
     m_recordBox = access->recordBox();
     // The drawn-number boxes stand on the navigator's strip, above it.
-    auto* grid1 = new DataGrid(this, *ClientDataSet1, betGridDesign(), QColor(192, 220, 192),
+    auto* grid1 = new views::DataGrid(this, *ClientDataSet1, views::betGridDesign(), QColor(192, 220, 192),
                                QStringLiteral("Form1wwDBGrid1"));
     grid1->setObjectName(QStringLiteral("wwDBGrid1"));
     grid1->setGeometry(0, 51, 298, 238);
     wwDBGrid1 = grid1;
-    auto* grid2 = new DataGrid(this, *ClientDataSet2, resultGridDesign(), QColor(240, 251, 255),
+    auto* grid2 = new views::DataGrid(this, *ClientDataSet2, views::resultGridDesign(), QColor(240, 251, 255),
                                QStringLiteral("Form1wwDBGrid2"));
     grid2->setObjectName(QStringLiteral("wwDBGrid2"));
     grid2->setGeometry(300, 25, 294, 264);
@@ -211,15 +211,15 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Button1Click() {
-    runCommand(this, [this] {
+    views::runCommand(this, [this] {
         generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng, generate::clockSeed());
     });
 }
 
 void TForm1::Button2Click() {
-    runCommand(this, [this] {
+    views::runCommand(this, [this] {
         CursorPause pause;  // the preview waits for the user
-        cards::imprimir(m_print->report(), Caminho, this);
+        print::imprimir(m_print->report(), Caminho, this);
     });
 }
 
@@ -228,10 +228,10 @@ void TForm1::DescartarButtonClick() {
     QStringList left = toQt(m_discards.List1);
     QStringList right = toQt(m_discards.List2);
     bool confirmed = false;
-    runCommand(this, [&] {
+    views::runCommand(this, [&] {
         {
             CursorPause pause;
-            confirmed = Prompts::instance().dualList(this, left, right);
+            confirmed = views::Prompts::instance().dualList(this, left, right);
         }
         if (!confirmed) return;
         m_discards.List1 = fromQt(left);
@@ -241,10 +241,10 @@ void TForm1::DescartarButtonClick() {
 
 void TForm1::SalvarButtonClick() {
     QString name;
-    runCommand(this, [&] {
+    views::runCommand(this, [&] {
         {
             CursorPause pause;
-            name = Prompts::instance().saveFileName(this, lastSaveName);
+            name = views::Prompts::instance().saveFileName(this, lastSaveName);
         }
         if (name.isEmpty()) return;
         lastSaveName = name;
@@ -254,10 +254,10 @@ void TForm1::SalvarButtonClick() {
 
 void TForm1::LerButtonClick() {
     QString name;
-    runCommand(this, [&] {
+    views::runCommand(this, [&] {
         {
             CursorPause pause;
-            name = Prompts::instance().openFileName(this, lastOpenName);
+            name = views::Prompts::instance().openFileName(this, lastOpenName);
         }
         if (name.isEmpty()) return;
         lastOpenName = name;
@@ -266,7 +266,7 @@ void TForm1::LerButtonClick() {
 }
 
 void TForm1::ConfereButtonClick() {
-    runCommand(this, [this] {
+    views::runCommand(this, [this] {
         std::array<std::int32_t, 6> drawn{};
         for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
         check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
@@ -274,9 +274,9 @@ void TForm1::ConfereButtonClick() {
 }
 
 void TForm1::PreencherButtonClick() {
-    runCommand(this, [this] {
+    views::runCommand(this, [this] {
         CursorPause pause;
-        cards::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
+        print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
     });
 }
 

@@ -10,7 +10,7 @@
 
 class QLabel;
 
-namespace cards {
+namespace print {
 class PrintSetup;
 }
 namespace report {
@@ -74,7 +74,7 @@ private:
     MtRandomSource m_rng;
     // The report object `Report` and its data sources frxDBDataset1 and PreechDataSet; declared
     // after the tables it reads, so it goes first.
-    std::unique_ptr<cards::PrintSetup> m_print;
+    std::unique_ptr<print::PrintSetup> m_print;
 
     QString Caminho;
     QString lastSaveName;  // offered again by the next "Salvar"

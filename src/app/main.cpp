@@ -1,13 +1,13 @@
 #include <QApplication>
 
-#include "Prompts.h"
+#include "views/Prompts.h"
 #include "RealPrompts.h"
 #include "TForm1.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     app::RealPrompts prompts;
-    app::Prompts::setDefault(&prompts);
+    views::Prompts::setDefault(&prompts);
     int code = 0;
     {
         // The window goes before the prompts: its grids write their layouts as it is destroyed.
@@ -15,6 +15,6 @@ int main(int argc, char* argv[]) {
         Form1.show();
         code = application.exec();
     }
-    app::Prompts::setDefault(nullptr);
+    views::Prompts::setDefault(nullptr);
     return code;
 }

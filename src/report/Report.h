@@ -13,7 +13,7 @@ namespace report {
 
 // The report object: one definition at a time, the data sources it may walk (not owned),
 // the preview settings, the print options, and the pages prepared by the last show.
-// A new report holds an empty definition; the main window gives it cardLayout() (CardLayout.h).
+// A new report holds an empty definition; the main window gives it print::cardLayout().
 class Report {
 public:
     Report() = default;

@@ -1,4 +1,4 @@
-#include "store/BetCodec.h"
+#include "BetCodec.h"
 
 #include <sys/mman.h>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Table.h"
+#include "Table.h"
 
 namespace store {
 

@@ -1,4 +1,4 @@
-#include "store/BetFile.h"
+#include "BetFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "store/BetCodec.h"
+#include "BetCodec.h"
 
 namespace store {
 

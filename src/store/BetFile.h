@@ -2,7 +2,7 @@
 // Public interface of the bet files (implementation to come in its own change).
 #include <string>
 
-#include "store/Table.h"
+#include "Table.h"
 
 namespace store {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "store/BetCodec.h"
+#include "BetCodec.h"
 
 namespace store {
 

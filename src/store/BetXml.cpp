@@ -5,7 +5,7 @@
 
 #include <pugixml.hpp>
 
-#include "store/BetCodec.h"
+#include "BetCodec.h"
 
 namespace store {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../report/PreviewTestHooks.h"
+#include "preview/PreviewTestHooks.h"
 #include "TestPrompts.h"
 #include "app/TForm1.h"
 #include "report/Report.h"
@@ -16,19 +16,19 @@ namespace {
 struct PrintFixture : ::testing::Test {
     TestPrompts prompts;
     previewtest::ScriptedHooks hooks;
-    report::PreviewHooks* previous = nullptr;
+    preview::PreviewHooks* previous = nullptr;
     app::TForm1 form;
     int pagesSeen = -1;
     bool betViewsSuspendedDuringShow = false;
 
     PrintFixture() {
-        previous = report::setPreviewHooks(&hooks);
-        hooks.onOpened = [this](report::PreviewWindow& w) {
+        previous = preview::setPreviewHooks(&hooks);
+        hooks.onOpened = [this](preview::PreviewWindow& w) {
             pagesSeen = w.pageCount();
             betViewsSuspendedDuringShow = form.bets().ControlsDisabled();
         };
     }
-    ~PrintFixture() override { report::setPreviewHooks(previous); }
+    ~PrintFixture() override { preview::setPreviewHooks(previous); }
 
     void click(const char* name) {
         QTest::mouseClick(form.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "TestPrompts.h"
-#include "app/LayoutStore.h"
+#include "views/LayoutStore.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/BetTables.h"
@@ -364,8 +364,8 @@ TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
 TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString previous = app::LayoutStore::path();
-    app::LayoutStore::setPath(dir.filePath("layout.ini"));
+    const QString previous = views::LayoutStore::path();
+    views::LayoutStore::setPath(dir.filePath("layout.ini"));
     TestPrompts prompts;
     {
         TForm1 first;
@@ -376,8 +376,8 @@ TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
         ASSERT_NE(grid, nullptr);
         grid->horizontalHeader()->moveSection(3, 1);
     }
-    const app::LayoutEntries bets = app::LayoutStore::readSection("Form1wwDBGrid1");
-    const app::LayoutEntries results = app::LayoutStore::readSection("Form1wwDBGrid2");
+    const views::LayoutEntries bets = views::LayoutStore::readSection("Form1wwDBGrid1");
+    const views::LayoutEntries results = views::LayoutStore::readSection("Form1wwDBGrid2");
     ASSERT_EQ(bets.size(), 7);
     ASSERT_EQ(results.size(), 7);
     EXPECT_EQ(bets[0].name, "CHAVE");
@@ -396,5 +396,5 @@ TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
         EXPECT_EQ(titles, QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
     }
     EXPECT_TRUE(prompts.warnings.isEmpty());
-    app::LayoutStore::setPath(previous);
+    views::LayoutStore::setPath(previous);
 }

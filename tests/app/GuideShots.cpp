@@ -19,7 +19,7 @@
 #include <string>
 
 #include "app/DualListDialog.h"
-#include "app/Prompts.h"
+#include "views/Prompts.h"
 #include "app/RealPrompts.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
@@ -118,7 +118,7 @@ int main(int argc, char* argv[]) {
     if (!out.exists() && !QDir().mkpath(out.path())) return 1;
 
     app::RealPrompts prompts;
-    app::Prompts::setDefault(&prompts);
+    views::Prompts::setDefault(&prompts);
     bool ok = true;
     {
         app::TForm1 form;
@@ -156,6 +156,6 @@ int main(int argc, char* argv[]) {
         ok = save(checked, out, "guia-conferir.png") && ok;
         ok = save(numbered(checked), out, "guia-partes.png") && ok;
     }
-    app::Prompts::setDefault(nullptr);
+    views::Prompts::setDefault(nullptr);
     return ok ? 0 : 1;
 }

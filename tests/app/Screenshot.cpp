@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "app/Prompts.h"
+#include "views/Prompts.h"
 #include "app/SpinEdit.h"
 #include "app/RealPrompts.h"
 #include "app/TForm1.h"
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     if (argc < 2) return 2;
     app::RealPrompts prompts;
-    app::Prompts::setDefault(&prompts);
+    views::Prompts::setDefault(&prompts);
     app::TForm1 form;
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
@@ -30,6 +30,6 @@ int main(int argc, char* argv[]) {
     }
     QTest::qWait(200);
     const bool ok = form.grab().save(QString::fromLocal8Bit(argv[1]));
-    app::Prompts::setDefault(nullptr);
+    views::Prompts::setDefault(nullptr);
     return ok ? 0 : 1;
 }

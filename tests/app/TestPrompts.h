@@ -5,10 +5,10 @@
 #include <deque>
 #include <functional>
 
-#include "app/Prompts.h"
+#include "views/Prompts.h"
 
 // Answers every dialog from queues and records what was shown. Installs itself for its lifetime.
-struct TestPrompts : app::Prompts {
+struct TestPrompts : views::Prompts {
     QStringList errors;
     QStringList warnings;
     std::deque<bool> confirmAnswers;
@@ -20,8 +20,8 @@ struct TestPrompts : app::Prompts {
     std::function<bool(QStringList& left, QStringList& right)> dualListUser;
     int dualListCalls = 0;
 
-    TestPrompts() { app::Prompts::setInstance(this); }
-    ~TestPrompts() override { app::Prompts::setInstance(nullptr); }
+    TestPrompts() { views::Prompts::setInstance(this); }
+    ~TestPrompts() override { views::Prompts::setInstance(nullptr); }
 
     void error(QWidget*, const QString& text) override { errors << text; }
     void warning(QWidget*, const QString& text) override { warnings << text; }

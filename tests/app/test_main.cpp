@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "app/LayoutStore.h"
+#include "views/LayoutStore.h"
 #include <cstdlib>
 
 // Widget tests need an application object; without a display they run on the offscreen platform.
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // Keep the grids' layouts away from the user's own settings.
     QTemporaryDir settings;
-    app::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
+    views::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

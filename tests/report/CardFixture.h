@@ -5,8 +5,14 @@
 #include <initializer_list>
 
 #include "report/MemoryDataSource.h"
+#include "report/TemplateReader.h"
 
 namespace testcards {
+
+// The shipped card template, read from the templates folder: a rich real layout for engine tests.
+inline report::ReportDefinition cardLayout() {
+    return report::TemplateReader::readFile(QStringLiteral(TAVO_TEMPLATES_DIR "/preenche2.fr3"));
+}
 
 inline QStringList cardFields() {
     QStringList f;

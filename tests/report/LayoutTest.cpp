@@ -2,7 +2,6 @@
 #include <stdexcept>
 
 #include "CardFixture.h"
-#include "report/CardLayout.h"
 #include "report/LayoutBuilder.h"
 #include "report/MemoryDataSource.h"
 #include "report/Report.h"
@@ -170,7 +169,7 @@ TEST(Layout, PagesComeOneStepAtATime) {
     for (int i = 0; i < 10; ++i) cards.addRow(testcards::marks({7}));
     Report r;
     r.addDataSource(&cards);
-    ReportDefinition d = cardLayout();
+    ReportDefinition d = testcards::cardLayout();
     d.pages[0].bands[1].cells[0].text = QStringLiteral("[Page]/[TotalPages]");
     r.setDefinition(d);
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "report/CardLayout.h"
+#include "CardFixture.h"
 #include "report/Report.h"
 #include "report/TemplateWriter.h"
 
@@ -23,7 +23,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // A report that carries a non-default state in everything loading must reset.
 Report dirtyReport() {
     Report r;
-    r.setDefinition(cardLayout());
+    r.setDefinition(testcards::cardLayout());
     r.definition().script = {QStringLiteral("JScript"), QStringLiteral("begin end.")};
     r.definition().variables.emplace_back(QStringLiteral("v"), QStringLiteral("1"));
     r.printOptions().copies = 3;
@@ -66,7 +66,7 @@ TEST(LoadFromFile, MissingFileFailsWhenAskedTo) {
 TEST(LoadFromFile, PresentFileIsReadAndRemembered) {
     QTemporaryDir dir;
     Report r = dirtyReport();
-    ReportDefinition d = cardLayout();
+    ReportDefinition d = testcards::cardLayout();
     d.name = QStringLiteral("Cartões");
     const QString path = writeFile(dir, QStringLiteral("preenche2.fr3"), TemplateWriter::toBytes(d));
     EXPECT_TRUE(r.LoadFromFile(path, false));

@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "CardFixture.h"
-#include "report/CardLayout.h"
 #include "report/FontFallback.h"
 #include "report/LayoutBuilder.h"
 #include "report/PagePainter.h"
@@ -24,7 +23,7 @@ PreparedReport cards(std::initializer_list<std::initializer_list<int>> bets) {
     MemoryDataSource src(QStringLiteral("PreechDataSet"), testcards::cardFields());
     for (auto b : bets) src.addRow(testcards::marks(b));
     Report r;
-    r.setDefinition(cardLayout());
+    r.setDefinition(testcards::cardLayout());
     r.addDataSource(&src);
     return prepare(r).report;
 }

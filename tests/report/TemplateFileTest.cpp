@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "report/CardLayout.h"
+#include "CardFixture.h"
 #include "report/TemplateReader.h"
 #include "report/TemplateWriter.h"
 
@@ -86,7 +86,7 @@ QByteArray page(const QString& attrs, const QString& inner = {}) {
 }  // namespace
 
 TEST(TemplateFile, WriteThenReadGivesTheSameDefinition) {
-    for (const ReportDefinition& d : {richDefinition(), cardLayout(), ReportDefinition{}}) {
+    for (const ReportDefinition& d : {richDefinition(), testcards::cardLayout(), ReportDefinition{}}) {
         const ReportDefinition back = TemplateReader::readBytes(TemplateWriter::toBytes(d), QStringLiteral("mem"));
         EXPECT_EQ(back, d);
         EXPECT_EQ(TemplateWriter::toBytes(back), TemplateWriter::toBytes(d));

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "report/PreparedReport.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+
+namespace report {
+class LayoutBuilder;
+class Report;
+}  // namespace report
+
+namespace preview {
+
+class PreviewHooks;
+class PreviewPageListModel;
+class PreviewPageView;
+
+// The report preview: builds the report's pages a slice at a time from its own event loop, shows
+// them one page at a time at a zoom, and offers printing, saving, opening, finding, outline,
+// thumbnails and margins. The report (not owned) must outlive the window; its prepared pages are
+// what the window shows and prints. Dialogs go through `hooks` (not owned).
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    // How the zoom follows the window.
+    enum class ZoomMode { Fixed, PageWidth, WholePage };
+
+    PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Starts building the report's current definition into its prepared pages, keeping the pages
+    // already there in front of the new ones when `keepPrepared`. Done from the event loop.
+    void startBuild(bool keepPrepared = false);
+    // True while pages are still being made.
+    bool isBuilding() const;
+    // Problems met by the last build.
+    const QStringList& problems() const { return m_problems; }
+
+    // The pages shown: those finished so far while building, else the report's prepared pages.
+    const report::PreparedReport& shownPages() const;
+    int pageCount() const { return shownPages().pageCount(); }
+    // Current page, from 0 (-1 without pages).
+    int currentPage() const { return m_page; }
+    // Goes to page `index` (from 0), clamped to the pages there are.
+    void goToPage(int index);
+    // Zoom in percent, and how it follows the window.
+    double zoomPercent() const;
+    ZoomMode zoomMode() const { return m_zoomMode; }
+    void setZoom(double percent);
+    void setZoomMode(ZoomMode mode);
+    // Last text found, if any.
+    std::optional<report::TextPosition> foundAt() const { return m_found; }
+
+    // The toolbar action whose tooltip is `text` (also the zoom and page-number items); nullptr if none.
+    QAction* action(const QString& text) const;
+    // The actions in the order the toolbar and the context menu show them.
+    const QList<QAction*>& commands() const { return m_commands; }
+    // A new context menu with the toolbar's commands (the caller owns it).
+    QMenu* createContextMenu(QWidget* parent);
+    PreviewPageView* pageView() const { return m_view; }
+    QToolBar* toolBar() const { return m_toolBar; }
+
+    // The commands, callable directly.
+    void print();
+    void openPrepared();
+    void savePrepared();
+    void find();
+    void zoomIn();
+    void zoomOut();
+    void toggleFullScreen();
+    void toggleOutline();
+    void toggleThumbnails();
+    void editMargins();
+
+signals:
+    // Pages were added or replaced; `count` pages are shown now.
+    void pagesChanged(int count);
+    // The build finished (problems, if any, already reported).
+    void buildFinished();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void done(int result) override;
+
+private:
+    QAction* addCommand(const QString& text, const QString& objectName, const QIcon& icon);
+    void buildSlice();
+    void finishBuild(bool interrupted);
+    void stopBuild();
+    void showPages(const report::PreparedReport* pages);
+    void updatePageControls();
+    void applyZoom();
+    void setBusy(bool busy);
+    void fail(const QString& text);
+
+    report::Report& m_report;
+    PreviewHooks& m_hooks;
+    std::unique_ptr<report::LayoutBuilder> m_builder;
+    report::PreparedReport m_kept;  // pages kept from before when a build appends
+    bool m_keepPrepared = false;
+    QStringList m_problems;
+    QTimer* m_buildTimer;
+    bool m_firstShow = true;
+    bool m_openedCalled = false;
+
+    const report::PreparedReport* m_shown = nullptr;
+    int m_page = -1;
+    double m_zoom = 100.0;
+    ZoomMode m_zoomMode = ZoomMode::Fixed;
+    std::optional<report::TextPosition> m_found;
+    QString m_findText;
+
+    QToolBar* m_toolBar;
+    QList<QAction*> m_commands;
+    QAction* m_print = nullptr;
+    QAction* m_open = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_find = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_zoomAction = nullptr;
+    QAction* m_fullScreen = nullptr;
+    QAction* m_outline = nullptr;
+    QAction* m_thumbnails = nullptr;
+    QAction* m_margins = nullptr;
+    QAction* m_first = nullptr;
+    QAction* m_prior = nullptr;
+    QAction* m_next = nullptr;
+    QAction* m_last = nullptr;
+    QAction* m_pageNumberAction = nullptr;
+    QAction* m_close = nullptr;
+    QToolButton* m_zoomButton = nullptr;
+    QMenu* m_zoomMenu = nullptr;
+    QLineEdit* m_pageNumber = nullptr;
+    QLabel* m_pageCountLabel = nullptr;
+    QToolButton* m_closeButton = nullptr;
+
+    QSplitter* m_splitter;
+    QStackedWidget* m_sidePanel;
+    QListView* m_outlineView;
+    QListView* m_thumbnailView;
+    PreviewPageListModel* m_pageList;
+    QScrollArea* m_scroll;
+    PreviewPageView* m_view;
+};
+
+}  // namespace preview

@@ -1,0 +1,22 @@
+#include "ReportShow.h"
+
+#include <QTimer>
+
+#include "PreviewHooks.h"
+#include "PreviewWindow.h"
+#include "report/Report.h"
+
+namespace preview {
+
+void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared, PreviewHooks* hooks) {
+    if (discardPrepared) report.clearPrepared();
+    PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent);
+    const report::PreviewSettings settings = report.effectivePreviewSettings();
+    window.setModal(settings.modal);
+    if (settings.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+    // Fires inside the window's modal loop, right after it has opened.
+    QTimer::singleShot(0, &window, [&window, discardPrepared] { window.startBuild(!discardPrepared); });
+    window.exec();
+}
+
+}  // namespace preview

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "report/DataSource.h"
+#include "store/Table.h"
+
+namespace print {
+
+// Offers a table to the report engine as a named data source: the table's fields under their
+// own names (any letter case), walked with the table's own First/Next/Eof, so the table's views
+// follow the walk and the table is left open on its last row. The table is not owned.
+class TableDataSource : public report::DataSource {
+public:
+    // A source called `name` over `table`, which must outlive it.
+    TableDataSource(QString name, store::Table& table);
+
+    store::Table& table() const { return m_table; }
+
+    QString name() const override { return m_name; }
+    bool isOpen() const override { return m_table.Active(); }
+    // Opens the table; a table error comes out as its std::runtime_error text.
+    void open() override { m_table.Open(); }
+    void first() override { m_table.First(); }
+    void next() override { m_table.Next(); }
+    // True on an empty table or past the last row.
+    bool eof() const override { return !m_table.Active() || m_table.IsEmpty() || m_table.Eof(); }
+    // The current row's field as text ("" when null); `found` is false for a field the table lacks.
+    QString fieldValue(const QString& field, bool& found) const override;
+
+private:
+    QString m_name;
+    store::Table& m_table;
+};
+
+}  // namespace print

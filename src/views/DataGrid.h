@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QTableView>
+
+#include "ColumnLayout.h"
+#include "TurnThrottle.h"
+
+namespace store {
+class Table;
+}
+
+namespace views {
+
+class TableModel;
+
+// A read-only data grid over a store::Table: whole-row selection that follows the
+// table's current row, clicks and arrow keys move the table's current row (errors in an
+// error box), no cell editing, columns resized (snapped to whole characters) and moved
+// by their titles, with the changes passed on to the table's fields. Tab moves from cell
+// to cell and row to row and never leaves the grid.
+//
+// The column layout is loaded from LayoutStore under `section` the first time the grid is
+// shown, and written back once: by saveLayout() or, failing that, when the grid is
+// destroyed. A grid that was never shown writes nothing, so it cannot overwrite a stored
+// layout it never read. The table must outlive the grid (a window destroys its views
+// before its tables), or saveLayout() must be called while the table still exists.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    DataGrid(QWidget* parent, store::Table& table, const ColumnList& design, QColor alternate,
+             const QString& section);
+    ~DataGrid() override;
+
+    TableModel* tableModel() const { return m_model; }
+    const ColumnList& design() const { return m_design; }
+    const QString& section() const { return m_section; }
+    // The columns as shown now, in order.
+    const ColumnList& columns() const;
+
+    // Reads the stored layout now (done once, on first show). A stored value without
+    // ";;" gives the warning "Key Delimiter Not Found" and keeps the design.
+    void loadLayout();
+    // Writes the shown columns to the store and stops observing the table; later calls
+    // (and the destructor) do nothing. Does nothing when the layout was never loaded.
+    void saveLayout();
+
+    // Pixel width of a column of `chars` characters in the grid's font.
+    int columnPixels(int chars) const;
+    int charWidth() const;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyboardSearch(const QString& search) override;
+    bool focusNextPrevChild(bool next) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void followCurrent(qint64 row);
+    void followTable();
+    void applyWidths();
+    void applyRowHeight();
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSectionMoved(int logical, int oldVisual, int newVisual);
+    // Moves the table to display row `row` as a command; returns the table's row afterwards.
+    qint64 moveTable(qint64 row);
+
+    store::Table* m_table;
+    TableModel* m_model;
+    ColumnList m_design;
+    QString m_section;
+    bool m_loaded = false;
+    bool m_saved = false;
+    bool m_syncing = false;  // we are resizing or moving sections ourselves
+    // Following the current row costs a scroll; a command moving row by row pays it a bounded
+    // number of times per event-loop turn.
+    TurnThrottle m_follow{this, [this] { followTable(); }};
+};
+
+}  // namespace views

@@ -1,0 +1,101 @@
+#include "LayoutStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace views {
+
+namespace {
+
+QString g_path;
+
+const QString kKey = QStringLiteral("tavo\\");
+
+QString header(const QString& section) { return QLatin1Char('[') + kKey + section + QLatin1Char(']'); }
+
+bool isHeader(const QString& line) { return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')); }
+
+QStringList readLines(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+}  // namespace
+
+QString LayoutStore::defaultPath() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/tavo/layout.ini");
+}
+
+QString LayoutStore::path() { return g_path.isEmpty() ? defaultPath() : g_path; }
+
+void LayoutStore::setPath(const QString& file) { g_path = file; }
+
+LayoutEntries LayoutStore::readSection(const QString& section) {
+    LayoutEntries out;
+    const QString want = header(section);
+    bool inside = false;
+    for (const QString& raw : readLines(path())) {
+        const QString line = raw.trimmed();
+        if (isHeader(line)) {
+            inside = line.compare(want, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inside || line.isEmpty()) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        out.push_back({line.left(eq).trimmed(), line.mid(eq + 1)});
+    }
+    return out;
+}
+
+bool LayoutStore::writeSection(const QString& section, const LayoutEntries& entries) {
+    const QString file = path();
+    const QString want = header(section);
+    // Keep every other block, drop the old copy of this one, and put the new one where it was.
+    QStringList kept;
+    qsizetype at = -1;
+    bool inside = false;
+    for (const QString& raw : readLines(file)) {
+        const QString line = raw.trimmed();
+        if (isHeader(line)) {
+            inside = line.compare(want, Qt::CaseInsensitive) == 0;
+            if (inside) {
+                if (at < 0) at = kept.size();
+                continue;
+            }
+        }
+        if (!inside) kept.push_back(raw);
+    }
+    QStringList block{want};
+    for (const LayoutEntry& e : entries) {
+        QString value = e.value;
+        value.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        block.push_back(e.name + QLatin1Char('=') + value);
+    }
+    block.push_back(QString());
+    if (at < 0) {
+        if (!kept.isEmpty() && !kept.back().trimmed().isEmpty()) kept.push_back(QString());
+        at = kept.size();
+    }
+    for (qsizetype i = 0; i < block.size(); ++i) kept.insert(at + i, block[i]);
+
+    if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    out.write(kept.join(QLatin1Char('\n')).toUtf8());
+    if (!kept.back().isEmpty()) out.write("\n");
+    return out.commit();
+}
+
+}  // namespace views

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "ColumnLayout.h"
+
+namespace views {
+
+// The per-user store of the grids' column layouts: one small text file that keeps
+// entry order, with one "[tavo\<section>]" block per grid and NAME=VALUE lines.
+// By default $XDG_CONFIG_HOME/tavo/layout.ini (~/.config when unset).
+// Other sections and blocks in the file are kept as they are on rewrite.
+class LayoutStore {
+public:
+    // The file in use.
+    static QString path();
+    // Points the store at another file (tests); an empty path goes back to the default.
+    static void setPath(const QString& file);
+    static QString defaultPath();
+
+    // Entries of `section` ("Form1wwDBGrid1") under "tavo", in stored order;
+    // empty when the file or the section is missing or unreadable.
+    static LayoutEntries readSection(const QString& section);
+    // Empties `section` and writes `entries` into it, through a temporary file renamed
+    // over the old one, so a failed write leaves the old file whole. False on failure.
+    static bool writeSection(const QString& section, const LayoutEntries& entries);
+};
+
+}  // namespace views

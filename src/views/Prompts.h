@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace views {
+
+// Every dialog that blocks goes through this seam, so tests can answer it.
+// The default implementation shows real dialogs; tests install their own.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Error box with the error's text (the default error handler).
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    // Warning box with an OK button.
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    // OK / Cancel question; true for OK.
+    virtual bool confirm(QWidget* parent, const QString& text) = 0;
+    // File dialogs; an empty result means cancelled. `lastName` is offered again.
+    virtual QString saveFileName(QWidget* parent, const QString& lastName) = 0;
+    virtual QString openFileName(QWidget* parent, const QString& lastName) = 0;
+    // The discarded-numbers dialog: edits both lists; true when closed with OK.
+    virtual bool dualList(QWidget* parent, QStringList& left, QStringList& right) = 0;
+
+    // The prompts in force: the one a test installed, else the default (real dialogs).
+    // Throws std::logic_error when neither was set.
+    static Prompts& instance();
+    // Installs `p` (not owned; nullptr goes back to the default).
+    static void setInstance(Prompts* p);
+    // Sets the default prompts (not owned), done once by the program at start.
+    static void setDefault(Prompts* p);
+};
+
+}  // namespace views

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <cstdint>
+
+#include "ColumnLayout.h"
+#include "store/TableObserver.h"
+
+namespace store {
+class Table;
+}
+
+namespace views {
+
+// A read-only Qt model over a store::Table. Rows are the table's display rows (stored rows
+// plus a pending new row); columns are the grid's column list. It only translates the
+// table's notifications into model signals; it never walks rows.
+//
+// A long command (thousands of row changes before control returns to the event loop) would
+// make a view do per-row work nobody sees, so past a burst of structural changes within one
+// event-loop turn the model switches to one model reset, ended as soon as the loop runs again.
+// The vertical header is the indicator column: "▶" on the current row, "*" while it is being
+// inserted, "I" while it is being edited.
+// The table must outlive the model, or detach() must be called first.
+class TableModel : public QAbstractTableModel, private store::TableObserver {
+    Q_OBJECT
+public:
+    // Observes `table`; `columns` entries naming no field of the table are dropped.
+    // The table's field order and display widths are set from the list.
+    TableModel(store::Table& table, const ColumnList& columns, QColor alternate, QObject* parent = nullptr);
+    ~TableModel() override;
+
+    store::Table* table() const { return m_table; }
+    // Stops observing the table; the model then has no rows.
+    void detach();
+
+    const ColumnList& columns() const { return m_columns; }
+    // Replaces the column list and pushes its order and widths to the table.
+    void setColumns(const ColumnList& columns);
+    // Table field index shown in column `c`.
+    int fieldOf(int column) const { return m_fieldIndex.at(static_cast<std::size_t>(column)); }
+    // Moves the column shown at `from` to `to`; the table's field order follows.
+    void moveColumn(int from, int to);
+    // Sets a column's width in characters; the field's display width follows.
+    void setColumnWidth(int column, int chars);
+    // True while the view is held in a reset for a burst of changes.
+    bool batching() const { return m_batching; }
+    // Ends a batch now (normally done by the event loop).
+    void flush();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Structural changes per event-loop turn told row by row before batching starts.
+    static constexpr int kBurst = 64;
+
+signals:
+    // Column widths or order changed: views re-apply section sizes.
+    void columnsChanged();
+    // The table's current display row moved (after the model is up to date); not sent while batching.
+    void currentRowChanged(qint64 row);
+
+private:
+    void rowsAboutToBeInserted(std::int64_t first, std::int64_t last) override;
+    void rowsInserted(std::int64_t first, std::int64_t last) override;
+    void rowsAboutToBeRemoved(std::int64_t first, std::int64_t last) override;
+    void rowsRemoved(std::int64_t first, std::int64_t last) override;
+    void rowsChanged(std::int64_t first, std::int64_t last) override;
+    void currentChanged(std::int64_t previous, std::int64_t current) override;
+    void stateChanged() override;
+    void activeChanged() override;
+    void fieldsChanged() override;
+    void aboutToRefresh() override;
+    void refreshed() override;
+
+    // Called at every "about to" structural change; true when the change is swallowed by a batch.
+    bool beginStructural();
+    void markRow(std::int64_t row);
+    void syncColumnsFromTable(bool announce);
+    void pushColumnsToTable();
+    static int clampRow(std::int64_t n);
+
+    store::Table* m_table;
+    ColumnList m_columns;
+    std::vector<int> m_fieldIndex;
+    QColor m_alternate;
+    int m_rowCount = 0;       // rows the views have been told of
+    int m_burst = 0;          // structural changes in this event-loop turn
+    bool m_turnQueued = false;
+    bool m_batching = false;
+    bool m_inReset = false;   // a refresh pair is open
+    bool m_pushing = false;   // we are changing the table's fields ourselves
+};
+
+}  // namespace views

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <functional>
+
+namespace views {
+
+// Keeps a view's per-change work bounded while a long command runs: the first `burst` calls
+// of poke() in one event-loop turn apply at once, later ones only mark the view stale, and
+// one queued apply at the end of the turn brings it up to date before anything is painted.
+class TurnThrottle {
+public:
+    TurnThrottle(QObject* owner, std::function<void()> apply, int burst = 64)
+        : m_owner(owner), m_apply(std::move(apply)), m_burst(burst) {}
+
+    void poke() {
+        if (!m_queued) {
+            m_queued = true;
+            m_count = 0;
+            QMetaObject::invokeMethod(
+                m_owner,
+                [this] {
+                    m_queued = false;
+                    const bool stale = m_count > m_burst;
+                    m_count = 0;
+                    if (stale) m_apply();
+                },
+                Qt::QueuedConnection);
+        }
+        if (++m_count <= m_burst) m_apply();
+    }
+
+private:
+    QObject* m_owner;
+    std::function<void()> m_apply;
+    int m_burst;
+    int m_count = 0;
+    bool m_queued = false;
+};
+
+}  // namespace views

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "print/CardMarks.h"
+#include "store/BetTables.h"
+#include "support/StoreBet.h"
+
+using print::makePreencheDataSet;
+using print::PreencheMarcas;
+using store::Table;
+
+namespace {
+
+using testing_support::storeBet;
+
+using Nums = std::vector<std::int32_t>;
+
+// The marked boxes of the current card row, as numbers.
+Nums marks(Table& cards) {
+    Nums out;
+    for (int n = 1; n <= 60; ++n) {
+        const store::Field f = cards.FieldByName("C" + std::to_string(n));
+        if (!f.isNull()) {
+            EXPECT_EQ(f.asString(), "*");
+            out.push_back(n);
+        }
+    }
+    return out;
+}
+
+std::vector<Nums> allMarks(Table& cards) {
+    std::vector<Nums> out;
+    for (cards.First(); !cards.Eof(); cards.Next()) out.push_back(marks(cards));
+    return out;
+}
+
+}  // namespace
+
+TEST(PreencheDataSet, SixtyOneCharacterFields) {
+    auto t = makePreencheDataSet();
+    EXPECT_EQ(t->name(), "PreencheDataSet");
+    EXPECT_TRUE(t->Active());
+    EXPECT_TRUE(t->IsEmpty());
+    ASSERT_EQ(t->FieldCount(), 60);
+    for (int n : {1, 9, 10, 60}) {
+        const auto& def = t->FieldByName("C" + std::to_string(n)).def();
+        EXPECT_EQ(def.kind, store::FieldKind::Text);
+        EXPECT_EQ(def.size, 1);
+        EXPECT_EQ(def.label, "C" + std::to_string(n));
+        EXPECT_EQ(def.displayWidth, 1);
+    }
+    EXPECT_EQ(t->order(), store::TableOrder::Unordered);
+}
+
+TEST(PreencheMarcas, RowsInReverseBetOrder) {
+    auto bets = store::makeBetTable();
+    auto cards = makePreencheDataSet();
+    storeBet(*bets, "A", {1, 2, 3, 4, 5, 60});
+    storeBet(*bets, "B", {10, 20, 30, 40, 50, 59});
+    storeBet(*bets, "C", {7, 7, 8, 9, 11, 12});  // a repeated number: five marks
+    PreencheMarcas(*bets, *cards);
+    EXPECT_EQ(cards->RecNo(), 1);
+    EXPECT_EQ(marks(*cards), (Nums{7, 8, 9, 11, 12}));  // on C's row
+    EXPECT_EQ(bets->FieldByName("CHAVE").asString(), "C");
+    EXPECT_TRUE(bets->ControlsDisabled());
+    bets->EnableControls();
+    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_EQ(allMarks(*cards), (std::vector<Nums>{{7, 8, 9, 11, 12}, {10, 20, 30, 40, 50, 59}, {1, 2, 3, 4, 5, 60}}));
+}
+
+TEST(PreencheMarcas, SecondFillReplacesAndEmptyBetsGiveNoRows) {
+    auto bets = store::makeBetTable();
+    auto cards = makePreencheDataSet();
+    storeBet(*bets, "A", {1, 2, 3, 4, 5, 6});
+    storeBet(*bets, "B", {1, 2, 3, 4, 5, 6});
+    PreencheMarcas(*bets, *cards);
+    bets->EnableControls();
+    EXPECT_EQ(allMarks(*cards), (std::vector<Nums>{{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}}));
+    bets->EmptyDataSet();
+    PreencheMarcas(*bets, *cards);
+    bets->EnableControls();
+    EXPECT_TRUE(cards->IsEmpty());
+}
+
+TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
+    struct Case {
+        Nums bad;
+        std::string key;
+        std::string message;
+        std::vector<Nums> kept;  // rows of the bets before it (a keyless bet comes first)
+    } cases[] = {
+        {{1, 2, 3, 4, 5, 61}, "B1", "PreencheDataSet: Field 'C61' not found: a aposta \"B1\" tem o número 61, que não está no cartão (só há os números de 1 a 60).", {{10, 11, 12, 13, 14, 15}}},
+        {{1, 2, 3, 4, 5}, "B2", "PreencheDataSet: Field 'C0' not found: a aposta \"B2\" tem o número 0, que não está no cartão (só há os números de 1 a 60).", {{10, 11, 12, 13, 14, 15}}},
+        {{-4, 2, 3, 4, 5, 6}, "", "PreencheDataSet: Field 'C-4' not found: a aposta sem chave tem o número -4, que não está no cartão (só há os números de 1 a 60).", {}},
+    };
+    for (const Case& c : cases) {
+        auto bets = store::makeBetTable();
+        auto cards = makePreencheDataSet();
+        storeBet(*bets, "A", {10, 11, 12, 13, 14, 15});
+        bets->Insert();
+        if (!c.key.empty()) bets->FieldByName("CHAVE").setString(c.key);
+        for (std::size_t i = 0; i < c.bad.size(); ++i)
+            bets->fieldAt(store::kDezena1 + static_cast<int>(i)).setInteger(c.bad[i]);
+        bets->Post();
+        storeBet(*bets, "Z", {20, 21, 22, 23, 24, 25});
+        try {
+            PreencheMarcas(*bets, *cards);
+            ADD_FAILURE() << "no error";
+        } catch (const store::TableError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        // The bet before the bad one keeps its row; no half-made row; the views stay suspended.
+        EXPECT_EQ(cards->State(), store::TableState::Browse);
+        EXPECT_EQ(allMarks(*cards), c.kept);
+        EXPECT_EQ(bets->FieldByName("CHAVE").asString(), c.key);
+        EXPECT_TRUE(bets->ControlsDisabled());
+        bets->EnableControls();
+        EXPECT_FALSE(bets->ControlsDisabled());
+    }
+}

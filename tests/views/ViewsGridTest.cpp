@@ -1,0 +1,161 @@
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ViewsTestSupport.h"
+#include "views/AccessNavigator.h"
+#include "views/ButtonNavigator.h"
+#include "views/DataGrid.h"
+#include "views/TableModel.h"
+#include "store/Table.h"
+
+using namespace viewstest;
+using views::DataGrid;
+
+namespace {
+
+struct GridWindow {
+    std::unique_ptr<store::Table> t = store::makeBetTable();
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    DataGrid* grid;
+    QPushButton* other;
+    explicit GridWindow(int rows) {
+        fillBets(*t, rows);
+        window->resize(594, 354);
+        grid = new DataGrid(window.get(), *t, views::betGridDesign(), QColor(192, 220, 192), "Form1wwDBGrid1");
+        grid->setObjectName("wwDBGrid1");
+        grid->setGeometry(0, 51, 298, 238);
+        other = new QPushButton("Iniciar", window.get());
+        other->setGeometry(2, 325, 67, 25);
+        window->show();
+        grid->setFocus();
+        settle();
+    }
+    ~GridWindow() { window.reset(); }
+    int selectedRow() const {
+        const auto rows = grid->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows[0].row() : -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(ViewsTest, ClickingARowMovesTheTable) {
+    GridWindow w(10);
+    const QRect cell = w.grid->visualRect(w.grid->model()->index(3, 2));
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(w.t->RecNo(), 4);
+    EXPECT_EQ(w.selectedRow(), 3);
+    EXPECT_EQ(w.grid->currentIndex().column(), 2);
+    // Keys move the table too.
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    EXPECT_EQ(w.t->RecNo(), 5);
+    QTest::keyClick(w.grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(w.t->RecNo(), 1);
+    QTest::keyClick(w.grid, Qt::Key_F2);
+    QTest::keyClicks(w.grid, "9");
+    QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(w.grid->viewport()->findChildren<QWidget*>().isEmpty());  // no cell editor opened
+    EXPECT_FALSE(w.t->isPending());
+}
+
+TEST_F(ViewsTest, GridFollowsTheTableButNotWhileSuspended) {
+    GridWindow w(30);
+    w.t->First();
+    EXPECT_EQ(w.selectedRow(), 0);
+    w.t->Last();
+    EXPECT_EQ(w.selectedRow(), 29);
+    EXPECT_TRUE(w.grid->viewport()->rect().intersects(w.grid->visualRect(w.grid->model()->index(29, 0))));
+    w.t->DisableControls();
+    w.t->First();
+    w.t->Delete();
+    EXPECT_EQ(w.selectedRow(), 29);
+    EXPECT_EQ(w.grid->model()->rowCount(), 30);
+    w.t->EnableControls();
+    EXPECT_EQ(w.grid->model()->rowCount(), 29);
+    EXPECT_EQ(w.selectedRow(), 0);
+    // After a long command the grid shows the table and its current row once the loop runs.
+    fillBets(*w.t, 0);
+    for (int i = 0; i < 300; ++i) {
+        w.t->Insert();
+        w.t->FieldByName("CHAVE").setString("m" + std::to_string(1000 + i));
+        w.t->Post();
+    }
+    settle();
+    EXPECT_EQ(w.grid->model()->rowCount(), 329);
+    EXPECT_EQ(w.selectedRow(), w.t->currentDisplayRow());
+}
+
+TEST_F(ViewsTest, TabWalksTheCellsAndNeverLeavesTheGrid) {
+    GridWindow w(3);
+    w.t->First();
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(0, 0)).center());
+    ASSERT_TRUE(w.grid->hasFocus());
+    for (int i = 0; i < 6; ++i) QTest::keyClick(w.grid, Qt::Key_Tab);
+    EXPECT_EQ(w.grid->currentIndex().column(), 6);
+    EXPECT_EQ(w.t->RecNo(), 1);
+    QTest::keyClick(w.grid, Qt::Key_Tab);  // to the next row
+    EXPECT_EQ(w.grid->currentIndex().column(), 0);
+    EXPECT_EQ(w.t->RecNo(), 2);
+    QTest::keyClick(w.grid, Qt::Key_Backtab);
+    EXPECT_EQ(w.t->RecNo(), 1);
+    EXPECT_EQ(w.grid->currentIndex().column(), 6);
+    for (int i = 0; i < 30; ++i) QTest::keyClick(w.grid, Qt::Key_Tab);  // past the last cell
+    EXPECT_EQ(w.t->RecNo(), 3);
+    EXPECT_TRUE(w.grid->hasFocus());
+    EXPECT_FALSE(w.other->hasFocus());
+}
+
+TEST_F(ViewsTest, IndicatorAndRowColoursOnScreen) {
+    GridWindow w(8);
+    auto* nav = new views::ButtonNavigator(w.window.get(), *w.t);
+    auto* acc = new views::AccessNavigator(w.window.get(), *w.t);
+    acc->move(0, 26);
+    nav->show();
+    acc->show();
+    w.t->SetRecNo(3);
+    settle();
+    const QImage shot = w.window->grab().toImage();
+    if (const QByteArray out = qgetenv("TAVO_SHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
+    // A cell of the second row (alternate colour) and of the first (window colour), away from text.
+    const QPoint origin = w.grid->viewport()->mapTo(w.window.get(), QPoint(0, 0));
+    const QRect r0 = w.grid->visualRect(w.grid->model()->index(0, 1)).translated(origin);
+    const QRect r1 = w.grid->visualRect(w.grid->model()->index(1, 1)).translated(origin);
+    EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.center().y())), QColor(192, 220, 192));
+    EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.center().y())), w.grid->palette().color(QPalette::Base));
+    EXPECT_EQ(w.grid->model()->headerData(2, Qt::Vertical).toString(), QString(QChar(0x25B6)));
+}
+
+TEST_F(ViewsTest, RefusedMoveByClickShowsTheErrorAndKeepsThePendingRow) {
+    GridWindow w(5);
+    w.t->First();
+    w.t->Insert();
+    w.t->FieldByName("CHAVE").setString("k0004");  // a key the table holds
+    settle();
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(4, 0)).center());
+    ASSERT_EQ(prompts.errors.size(), 1);
+    EXPECT_TRUE(prompts.errors[0].startsWith("ClientDataSet1: "));
+    EXPECT_TRUE(w.t->isPending());
+    EXPECT_EQ(w.selectedRow(), 0);
+    EXPECT_EQ(w.grid->model()->headerData(0, Qt::Vertical).toString(), "*");
+}
+
+TEST_F(ViewsTest, ViewsCatchUpAfterARowByRowCommand) {
+    GridWindow w(0);
+    auto* nav = new views::ButtonNavigator(w.window.get(), *w.t);
+    auto* acc = new views::AccessNavigator(w.window.get(), *w.t);
+    fillBets(*w.t, 400);  // one command: the views are told in bulk
+    w.t->First();
+    for (int i = 0; i < 200; ++i) w.t->Next();  // a walk that forgot to suspend the views
+    settle();
+    EXPECT_EQ(w.grid->model()->rowCount(), 400);
+    EXPECT_EQ(w.selectedRow(), 200);
+    EXPECT_EQ(acc->recordBox()->text(), "201");
+    EXPECT_EQ(acc->countBox()->text(), "400");
+    EXPECT_TRUE(nav->button(views::ButtonNavigator::Edit)->isEnabled());
+    EXPECT_FALSE(nav->button(views::ButtonNavigator::Post)->isEnabled());
+    EXPECT_TRUE(nav->button(views::ButtonNavigator::Prior)->isEnabled());
+}

@@ -1,0 +1,49 @@
+#include "ViewsTestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include "views/LayoutStore.h"
+
+namespace viewstest {
+
+void ViewsTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    views::LayoutStore::setPath(layoutFile());
+    views::Prompts::setInstance(&prompts);
+}
+
+void ViewsTest::TearDown() {
+    views::Prompts::setInstance(nullptr);
+    views::LayoutStore::setPath(QString());
+}
+
+QString ViewsTest::layoutFile() const { return dir.filePath(QStringLiteral("tavo/layout.ini")); }
+
+QString ViewsTest::layoutText() const {
+    QFile f(layoutFile());
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+void fillBets(store::Table& t, int n) {
+    for (int i = 1; i <= n; ++i) {
+        t.Insert();
+        t.FieldByName("CHAVE").setString(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+        for (int d = 1; d <= 6; ++d) t.fieldAt(d).setInteger(i * 10 + d);
+        t.Post();
+    }
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+}  // namespace viewstest
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

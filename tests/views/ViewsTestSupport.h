@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "views/Prompts.h"
+#include "store/BetTables.h"
+
+namespace viewstest {
+
+// Answers every dialog from a queue and records what was asked.
+class TestPrompts : public views::Prompts {
+public:
+    QStringList errors, warnings, questions;
+    std::deque<bool> answers;  // confirm() answers; empty means Cancel
+    void error(QWidget*, const QString& text) override { errors << text; }
+    void warning(QWidget*, const QString& text) override { warnings << text; }
+    bool confirm(QWidget*, const QString& text) override {
+        questions << text;
+        if (answers.empty()) return false;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&) override { return {}; }
+    bool dualList(QWidget*, QStringList&, QStringList&) override { return false; }
+};
+
+// Fresh prompts and a private layout file for every test.
+class ViewsTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString layoutFile() const;
+    QString layoutText() const;
+
+    TestPrompts prompts;
+    QTemporaryDir dir;
+};
+
+// Stores `n` bets with the keys "k0001", "k0002", ... through Insert/Post; the last one stays current.
+void fillBets(store::Table& t, int n);
+// Lets queued view updates run.
+void settle();
+
+}  // namespace viewstest
