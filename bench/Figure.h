@@ -30,10 +30,15 @@ inline double statusMb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::string(field).size())) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) / 1024.0;
     return 0;
 }
-inline double rssMb() { return statusMb("VmRSS:"); }
-inline double peakMb() { return statusMb("VmHWM:"); }
+inline double rssMb() {
+    return statusMb("VmRSS:");
+}
+inline double peakMb() {
+    return statusMb("VmHWM:");
+}
 
 }  // namespace bench

@@ -35,7 +35,8 @@ double bestOf(int runs, F&& f) {
 // Plain I/O: write the bytes to a new file and make them durable, as a save does.
 void plainWrite(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0)
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0)
         std::perror("plain write");
     ::close(fd);
 }
@@ -83,11 +84,14 @@ std::unique_ptr<store::Table> randomBets() {
 
 int main(int argc, char** argv) {
     const std::string filter = argc > 1 ? argv[1] : "";
-    const bool bin = bench::wanted(filter, "save_bin_vs_io") || bench::wanted(filter, "load_bin_vs_io");
-    const bool xml = bench::wanted(filter, "save_xml_mb_s") || bench::wanted(filter, "load_xml_mb_s");
+    const bool bin =
+        bench::wanted(filter, "save_bin_vs_io") || bench::wanted(filter, "load_bin_vs_io");
+    const bool xml =
+        bench::wanted(filter, "save_xml_mb_s") || bench::wanted(filter, "load_xml_mb_s");
     if (!bin && !xml) return 0;
 
-    const fs::path dir = fs::temp_directory_path() / ("tavo-bench-files-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("tavo-bench-files-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     auto bets = randomBets();
     auto loaded = store::makeBetTable();
@@ -101,20 +105,26 @@ int main(int argc, char** argv) {
         const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
         const double ioRead = bestOf(3, [&] { plainRead(plain); });
         if (loaded->RecordCount() != kRows) std::fprintf(stderr, "binary load lost rows\n");
-        if (bench::wanted(filter, "save_bin_vs_io")) bench::figure("save_bin_vs_io", save / ioWrite, "x");
-        if (bench::wanted(filter, "load_bin_vs_io")) bench::figure("load_bin_vs_io", load / ioRead, "x");
+        if (bench::wanted(filter, "save_bin_vs_io"))
+            bench::figure("save_bin_vs_io", save / ioWrite, "x");
+        if (bench::wanted(filter, "load_bin_vs_io"))
+            bench::figure("load_bin_vs_io", load / ioRead, "x");
         std::string copy;
         const double enc = bestOf(3, [&] {
             store::FileBuffer b;
             store::encodeBinary(*bets, b);
         });
         copy = store::encodeBinary(*bets);
-        const double dec = bestOf(3, [&] {
-            auto rows = store::decodeBinary(copy, loaded->schema(), loaded->name());
+        const double dec = bestOf(
+            3, [&] { auto rows = store::decodeBinary(copy, loaded->schema(), loaded->name()); });
+        const double dec2 = bestOf(3, [&] {
+            loaded->Close();
+            store::decodeBetFile(copy, *loaded);
         });
-        const double dec2 = bestOf(3, [&] { loaded->Close(); store::decodeBetFile(copy, *loaded); });
-        std::fprintf(stderr, "encode %.1f ms, decode %.1f ms, decode+open %.1f ms\n", enc * 1e3, dec * 1e3, dec2 * 1e3);
-        std::fprintf(stderr, "binary: %zu bytes; save %.1f ms, write %.1f ms; load %.1f ms, read %.1f ms\n",
+        std::fprintf(stderr, "encode %.1f ms, decode %.1f ms, decode+open %.1f ms\n", enc * 1e3,
+                     dec * 1e3, dec2 * 1e3);
+        std::fprintf(stderr,
+                     "binary: %zu bytes; save %.1f ms, write %.1f ms; load %.1f ms, read %.1f ms\n",
                      bytes.size(), save * 1e3, ioWrite * 1e3, load * 1e3, ioRead * 1e3);
     }
     if (xml) {
@@ -123,9 +133,12 @@ int main(int argc, char** argv) {
         const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
         const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
         if (loaded->RecordCount() != kRows) std::fprintf(stderr, "XML load lost rows\n");
-        if (bench::wanted(filter, "save_xml_mb_s")) bench::figure("save_xml_mb_s", mb / save, "MB/s");
-        if (bench::wanted(filter, "load_xml_mb_s")) bench::figure("load_xml_mb_s", mb / load, "MB/s");
-        std::fprintf(stderr, "xml: %.1f MB; save %.1f ms; load %.1f ms\n", mb, save * 1e3, load * 1e3);
+        if (bench::wanted(filter, "save_xml_mb_s"))
+            bench::figure("save_xml_mb_s", mb / save, "MB/s");
+        if (bench::wanted(filter, "load_xml_mb_s"))
+            bench::figure("load_xml_mb_s", mb / load, "MB/s");
+        std::fprintf(stderr, "xml: %.1f MB; save %.1f ms; load %.1f ms\n", mb, save * 1e3,
+                     load * 1e3);
     }
     fs::remove_all(dir);
     return 0;

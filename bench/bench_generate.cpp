@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Figure.h"
-#include "print/CardMarks.h"
 #include "check/HitCounter.h"
 #include "generate/Generator.h"
+#include "print/CardMarks.h"
 #include "store/BetTables.h"
 
 namespace {
@@ -41,7 +41,8 @@ double sqliteSeconds(const std::vector<Row>& rows) {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db,
-                 "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER, d4 INTEGER,"
+                 "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER, "
+                 "d4 INTEGER,"
                  " d5 INTEGER, d6 INTEGER)",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
@@ -85,7 +86,8 @@ void iniciarAll() {
         const double t0 = bench::now();
         generate::iniciar(*bets, 50'063'860, lists, rng, 777);
         const double secs = bench::now() - t0;
-        if (bets->RecordCount() != 50'063'860) std::printf("wrong row count %lld\n", static_cast<long long>(bets->RecordCount()));
+        if (bets->RecordCount() != 50'063'860)
+            std::printf("wrong row count %lld\n", static_cast<long long>(bets->RecordCount()));
         bench::figure("iniciar_all_seconds", secs, "s");
         bench::figure("iniciar_all_peak_mb", bench::peakMb(), "MB");
         std::fflush(stdout);
@@ -104,7 +106,9 @@ double plainLoop(const std::vector<std::int32_t>& packed, const std::array<std::
     for (std::size_t b = 0; b < hitsOf.size(); ++b) {
         int hits = 0;
         for (int i = 0; i < 6; ++i)
-            for (int j = 0; j < 6; ++j) hits += packed[b * 6 + static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
+            for (int j = 0; j < 6; ++j)
+                hits += packed[b * 6 + static_cast<std::size_t>(i)] ==
+                        drawn[static_cast<std::size_t>(j)];
         hitsOf[b] = hits;
         withHits += hits > 0;
     }
@@ -140,16 +144,22 @@ void conferir10m() {
     if (withHits != firstRows || withHitsAgain != againRows)
         std::printf("result rows differ: %lld %lld\n", static_cast<long long>(withHits),
                     static_cast<long long>(withHitsAgain));
-    std::fprintf(stderr, "conferir 10M bets: %.1f ms then %.1f ms, plain loop %.1f ms then %.1f ms, %lld result rows\n",
-                 first * 1e3, second * 1e3, loop * 1e3, loopAgain * 1e3, static_cast<long long>(withHits));
+    std::fprintf(stderr,
+                 "conferir 10M bets: %.1f ms then %.1f ms, plain loop %.1f ms then %.1f ms, %lld "
+                 "result rows\n",
+                 first * 1e3, second * 1e3, loop * 1e3, loopAgain * 1e3,
+                 static_cast<long long>(withHits));
     {
         // What new memory costs here now: the first check's result rows need about this much.
-        const std::size_t bytes = static_cast<std::size_t>(firstRows) * results->schema().recordSize();
-        void* m = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const std::size_t bytes =
+            static_cast<std::size_t>(firstRows) * results->schema().recordSize();
+        void* m =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m != MAP_FAILED) {
             const double t = bench::now();
             std::memset(m, 1, bytes);
-            std::fprintf(stderr, "writing %zu MB of new memory: %.1f ms\n", bytes >> 20, (bench::now() - t) * 1e3);
+            std::fprintf(stderr, "writing %zu MB of new memory: %.1f ms\n", bytes >> 20,
+                         (bench::now() - t) * 1e3);
             ::munmap(m, bytes);
         }
     }
@@ -174,9 +184,12 @@ void preenche1m() {
 int main(int argc, char** argv) {
     const std::string filter = argc > 1 ? argv[1] : "";
     if (bench::wanted(filter, "iniciar_1m_vs_sqlite")) iniciar1m();
-    if (bench::wanted(filter, "conferir_10m_vs_loop") || bench::wanted(filter, "conferir_10m_again_vs_loop"))
+    if (bench::wanted(filter, "conferir_10m_vs_loop") ||
+        bench::wanted(filter, "conferir_10m_again_vs_loop"))
         conferir10m();
     if (bench::wanted(filter, "preenche_1m_ms")) preenche1m();
-    if (bench::wanted(filter, "iniciar_all_seconds") || bench::wanted(filter, "iniciar_all_peak_mb")) iniciarAll();
+    if (bench::wanted(filter, "iniciar_all_seconds") ||
+        bench::wanted(filter, "iniciar_all_peak_mb"))
+        iniciarAll();
     return 0;
 }

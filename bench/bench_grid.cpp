@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "Figure.h"
+#include "generate/Generator.h"
+#include "store/BetTables.h"
+#include "store/Table.h"
 #include "views/AccessNavigator.h"
 #include "views/ButtonNavigator.h"
 #include "views/ColumnLayout.h"
 #include "views/DataGrid.h"
 #include "views/LayoutStore.h"
-#include "generate/Generator.h"
-#include "store/BetTables.h"
-#include "store/Table.h"
 
 namespace {
 
@@ -42,12 +42,14 @@ std::vector<std::byte> packedBets(const store::Schema& s, std::int64_t n) {
         std::byte* rec = out.data() + i * static_cast<std::int64_t>(s.recordSize());
         s.clear(rec);
         s.setText(rec, store::kChave, keyOf(d));
-        for (int j = 0; j < 6; ++j) s.setInteger(rec, store::kDezena1 + j, d[static_cast<std::size_t>(j)]);
+        for (int j = 0; j < 6; ++j)
+            s.setInteger(rec, store::kDezena1 + j, d[static_cast<std::size_t>(j)]);
         int j = 5;
         while (j >= 0 && d[static_cast<std::size_t>(j)] == 60 - (5 - j)) --j;
         if (j < 0) break;
         ++d[static_cast<std::size_t>(j)];
-        for (int k = j + 1; k < 6; ++k) d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k - 1)] + 1;
+        for (int k = j + 1; k < 6; ++k)
+            d[static_cast<std::size_t>(k)] = d[static_cast<std::size_t>(k - 1)] + 1;
     }
     return out;
 }
@@ -62,14 +64,16 @@ void storeRandomBets(store::Table& t, std::int64_t count, std::mt19937& rng) {
         for (std::size_t i = 0; i < 6; ++i) {
             int v;
             do v = pick(rng);
-            while (std::find(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(i), v) != d.begin() + static_cast<std::ptrdiff_t>(i));
+            while (std::find(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(i), v) !=
+                   d.begin() + static_cast<std::ptrdiff_t>(i));
             d[i] = v;
         }
         std::sort(d.begin(), d.end());
         t.Insert();
         try {
             t.FieldByName("CHAVE").setString(keyOf(d));
-            for (int j = 0; j < 6; ++j) t.fieldAt(store::kDezena1 + j).setInteger(d[static_cast<std::size_t>(j)]);
+            for (int j = 0; j < 6; ++j)
+                t.fieldAt(store::kDezena1 + j).setInteger(d[static_cast<std::size_t>(j)]);
             t.Post();
             ++stored;
         } catch (const std::exception&) {
@@ -89,7 +93,8 @@ struct Window {
         nav = new views::ButtonNavigator(&w, t);
         acc = new views::AccessNavigator(&w, t);
         acc->move(0, 26);
-        grid = new views::DataGrid(&w, t, views::betGridDesign(), QColor(192, 220, 192), "Form1wwDBGrid1");
+        grid = new views::DataGrid(&w, t, views::betGridDesign(), QColor(192, 220, 192),
+                                   "Form1wwDBGrid1");
         grid->setGeometry(0, 51, 298, 238);
         w.show();
         repaint();
@@ -109,16 +114,17 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication qapp(argc, argv);
     const std::string filter = argc > 1 ? argv[1] : "";
     const std::int64_t bets = argc > 2 ? std::atoll(argv[2]) : 200000;
     // Keep the grids' layout out of the user's own store.
     QTemporaryDir layoutDir;
     views::LayoutStore::setPath(layoutDir.filePath(QStringLiteral("layout.ini")));
-    const bool wantGrid = bench::wanted(filter, "grid_last_10m_ms") || bench::wanted(filter, "grid_goto_10m_ms") ||
-                          bench::wanted(filter, "grid_scroll_10m_ms") ||
-                          bench::wanted(filter, "grid_refresh_10m_ms");
+    const bool wantGrid =
+        bench::wanted(filter, "grid_last_10m_ms") || bench::wanted(filter, "grid_goto_10m_ms") ||
+        bench::wanted(filter, "grid_scroll_10m_ms") || bench::wanted(filter, "grid_refresh_10m_ms");
 
     if (wantGrid) {
         auto t = store::makeBetTable();
@@ -146,7 +152,8 @@ int main(int argc, char** argv) {
             QApplication::sendEvent(box, &press);
             win.repaint();
             gotoMs.push_back((bench::now() - t0) * 1000);
-            if (t->RecNo() != target.toLongLong()) std::fprintf(stderr, "goto missed: %lld\n", static_cast<long long>(t->RecNo()));
+            if (t->RecNo() != target.toLongLong())
+                std::fprintf(stderr, "goto missed: %lld\n", static_cast<long long>(t->RecNo()));
         }
         QScrollBar* sb = win.grid->verticalScrollBar();
         for (int rep = 0; rep < 7; ++rep) {
@@ -164,10 +171,14 @@ int main(int argc, char** argv) {
             win.repaint();
             refreshMs.push_back((bench::now() - t0) * 1000);
         }
-        if (bench::wanted(filter, "grid_refresh_10m_ms")) bench::figure("grid_refresh_10m_ms", median(refreshMs), "ms");
-        if (bench::wanted(filter, "grid_last_10m_ms")) bench::figure("grid_last_10m_ms", median(lastMs), "ms");
-        if (bench::wanted(filter, "grid_goto_10m_ms")) bench::figure("grid_goto_10m_ms", median(gotoMs), "ms");
-        if (bench::wanted(filter, "grid_scroll_10m_ms")) bench::figure("grid_scroll_10m_ms", median(scrollMs), "ms");
+        if (bench::wanted(filter, "grid_refresh_10m_ms"))
+            bench::figure("grid_refresh_10m_ms", median(refreshMs), "ms");
+        if (bench::wanted(filter, "grid_last_10m_ms"))
+            bench::figure("grid_last_10m_ms", median(lastMs), "ms");
+        if (bench::wanted(filter, "grid_goto_10m_ms"))
+            bench::figure("grid_goto_10m_ms", median(gotoMs), "ms");
+        if (bench::wanted(filter, "grid_scroll_10m_ms"))
+            bench::figure("grid_scroll_10m_ms", median(scrollMs), "ms");
     }
 
     if (bench::wanted(filter, "iniciar_1m_views_vs_none")) {
@@ -193,8 +204,10 @@ int main(int argc, char** argv) {
         }
         const double none = median(noneRuns);
         const double views = median(viewRuns);
-        if (win.grid->model()->rowCount() != kCount) std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
-        std::fprintf(stderr, "iniciar %d bets: %.3f s without views, %.3f s with views\n", kCount, none, views);
+        if (win.grid->model()->rowCount() != kCount)
+            std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
+        std::fprintf(stderr, "iniciar %d bets: %.3f s without views, %.3f s with views\n", kCount,
+                     none, views);
         bench::figure("iniciar_1m_views_vs_none", views / none, "x");
     }
     if (bench::wanted(filter, "insert_post_views_vs_none")) {
@@ -211,7 +224,8 @@ int main(int argc, char** argv) {
         storeRandomBets(*t, bets, rng);
         win.repaint();  // the grid shows the whole table once the command is done
         const double views = bench::now() - t0;
-        if (win.grid->model()->rowCount() != bets) std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
+        if (win.grid->model()->rowCount() != bets)
+            std::fprintf(stderr, "grid shows %d rows\n", win.grid->model()->rowCount());
         std::fprintf(stderr, "insert/post %lld bets: %.3f s without views, %.3f s with views\n",
                      static_cast<long long>(bets), none, views);
         bench::figure("insert_post_views_vs_none", views / none, "x");

@@ -52,8 +52,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "expected 3334 pages, got %d\n", pages.pageCount());
         return 1;
     }
-    if (bench::wanted(filter, "report_first_page_ms")) bench::figure("report_first_page_ms", (tFirst - t0) * 1000, "ms");
-    if (bench::wanted(filter, "report_pdf_10k_cards_s")) bench::figure("report_pdf_10k_cards_s", tEnd - t0, "s");
-    if (bench::wanted(filter, "report_peak_mb")) bench::figure("report_peak_mb", bench::peakMb(), "MB");
+    if (bench::wanted(filter, "report_first_page_ms"))
+        bench::figure("report_first_page_ms", (tFirst - t0) * 1000, "ms");
+    if (bench::wanted(filter, "report_pdf_10k_cards_s"))
+        bench::figure("report_pdf_10k_cards_s", tEnd - t0, "s");
+    if (bench::wanted(filter, "report_peak_mb"))
+        bench::figure("report_peak_mb", bench::peakMb(), "MB");
     return 0;
 }

@@ -38,7 +38,8 @@ std::vector<Bet> distinctBets(std::int64_t n, std::uint64_t seed) {
                     for (b[4] = b[3] + 1; b[4] <= 59; ++b[4])
                         for (b[5] = b[4] + 1; b[5] <= 60; ++b[5]) {
                             const std::int64_t want = n - static_cast<std::int64_t>(out.size());
-                            if (static_cast<double>(kAll - seen) * u(rng) < static_cast<double>(want))
+                            if (static_cast<double>(kAll - seen) * u(rng) <
+                                static_cast<double>(want))
                                 out.push_back(b);
                             ++seen;
                         }
@@ -58,12 +59,14 @@ std::size_t keyOf(const Bet& b, char* out) {
 
 // Stores each bet as the generator does: Insert, set the seven fields, Post.
 void storeBets(store::Table& t, const std::vector<Bet>& bets) {
-    static const char* const names[] = {"DEZENA1", "DEZENA2", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"};
+    static const char* const names[] = {"DEZENA1", "DEZENA2", "DEZENA3",
+                                        "DEZENA4", "DEZENA5", "DEZENA6"};
     char key[16];
     for (const Bet& b : bets) {
         t.Insert();
         t.FieldByName("CHAVE").setString(std::string_view(key, keyOf(b, key)));
-        for (int i = 0; i < 6; ++i) t.FieldByName(names[i]).setInteger(b[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 6; ++i)
+            t.FieldByName(names[i]).setInteger(b[static_cast<std::size_t>(i)]);
         t.Post();
     }
 }
@@ -76,10 +79,11 @@ void check(int rc, sqlite3* db) {
 double sqliteSeconds(const std::vector<Bet>& bets) {
     sqlite3* db = nullptr;
     check(sqlite3_open(":memory:", &db), db);
-    check(sqlite3_exec(db,
-                       "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER,"
-                       " d4 INTEGER, d5 INTEGER, d6 INTEGER)",
-                       nullptr, nullptr, nullptr),
+    check(sqlite3_exec(
+              db,
+              "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER,"
+              " d4 INTEGER, d5 INTEGER, d6 INTEGER)",
+              nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, "INSERT INTO aposta VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr), db);
@@ -106,7 +110,8 @@ std::vector<std::byte> packBets(const store::Schema& s, const std::vector<Bet>& 
         std::byte* rec = packed.data() + r * s.recordSize();
         s.clear(rec);
         s.setText(rec, store::kChave, std::string_view(key, keyOf(bets[r], key)));
-        for (int i = 0; i < 6; ++i) s.setInteger(rec, store::kDezena1 + i, bets[r][static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 6; ++i)
+            s.setInteger(rec, store::kDezena1 + i, bets[r][static_cast<std::size_t>(i)]);
     }
     return packed;
 }
@@ -134,11 +139,13 @@ int main(int argc, char** argv) {
             storeBets(*t, bets);
             const double o = bench::now() - t0;
             if (t->RecordCount() != 1000000) throw std::runtime_error("rows lost");
-            std::fprintf(stderr, "store 1M bets, round %d: table %.3f s, sqlite %.3f s\n", round + 1, o, s);
+            std::fprintf(stderr, "store 1M bets, round %d: table %.3f s, sqlite %.3f s\n",
+                         round + 1, o, s);
             sql = std::min(sql, s);
             ours = std::min(ours, o);
         }
-        std::fprintf(stderr, "store 1M bets (best of %d): table %.3f s, sqlite %.3f s\n", kRounds, ours, sql);
+        std::fprintf(stderr, "store 1M bets (best of %d): table %.3f s, sqlite %.3f s\n", kRounds,
+                     ours, sql);
         bench::figure("table_store_vs_sqlite", ours / sql, "x");
     }
 
@@ -156,7 +163,8 @@ int main(int argc, char** argv) {
         if (wanted(filter, "table_row_at_10m")) {
             std::mt19937_64 rng(3);
             std::vector<std::int64_t> pos(1000000);
-            for (auto& p : pos) p = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
+            for (auto& p : pos)
+                p = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n));
             std::int64_t sum = 0;
             double dt = 1e30;  // best of three passes, as for every short figure here
             for (int pass = 0; pass < 3; ++pass) {
@@ -171,8 +179,9 @@ int main(int argc, char** argv) {
             bench::figure("table_row_at_10m", dt / static_cast<double>(pos.size()) * 1e9, "ns");
         }
         if (wanted(filter, "table_walk_10m")) {
-            store::Field d[6] = {t->FieldByName("DEZENA1"), t->FieldByName("DEZENA2"), t->FieldByName("DEZENA3"),
-                                 t->FieldByName("DEZENA4"), t->FieldByName("DEZENA5"), t->FieldByName("DEZENA6")};
+            store::Field d[6] = {t->FieldByName("DEZENA1"), t->FieldByName("DEZENA2"),
+                                 t->FieldByName("DEZENA3"), t->FieldByName("DEZENA4"),
+                                 t->FieldByName("DEZENA5"), t->FieldByName("DEZENA6")};
             // Each field's place in the records, found once; each row's record taken once.
             store::IntSlot slot[6];
             for (int i = 0; i < 6; ++i) slot[i] = d[i].slot();
@@ -200,8 +209,8 @@ int main(int argc, char** argv) {
         auto t = store::makeBetTable();
         storeBets(*t, bets);
         if (t->RecordCount() != n) throw std::runtime_error("rows lost");
-        bench::figure("table_bytes_per_row_10m", static_cast<double>(t->bytesUsed()) / static_cast<double>(n),
-                      "bytes");
+        bench::figure("table_bytes_per_row_10m",
+                      static_cast<double>(t->bytesUsed()) / static_cast<double>(n), "bytes");
     }
     return 0;
 }

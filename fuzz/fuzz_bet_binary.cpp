@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     copy->Close();
     std::string bytes2 = again;
     store::decodeBetFile(bytes2, *copy);
-    if (copy->RecordCount() != table->RecordCount() || store::encodeBinary(*copy) != again) __builtin_trap();
+    if (copy->RecordCount() != table->RecordCount() || store::encodeBinary(*copy) != again)
+        __builtin_trap();
     return 0;
 }

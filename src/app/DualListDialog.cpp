@@ -75,7 +75,8 @@ QStringList itemsOf(const QListWidget* list) {
     return out;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& text, const char* name, int x, int y, int w) {
+QPushButton* makeButton(QWidget* parent, const QString& text, const char* name, int x, int y,
+                        int w) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
@@ -146,8 +147,12 @@ DualListDialog::DualListDialog(QWidget* parent, const QStringList& left, const Q
     updateButtons();
 }
 
-QStringList DualListDialog::leftItems() const { return itemsOf(m_left); }
-QStringList DualListDialog::rightItems() const { return itemsOf(m_right); }
+QStringList DualListDialog::leftItems() const {
+    return itemsOf(m_left);
+}
+QStringList DualListDialog::rightItems() const {
+    return itemsOf(m_right);
+}
 
 void DualListDialog::moveSelected(bool leftToRight) {
     QListWidget* from = leftToRight ? m_left : m_right;
@@ -186,7 +191,8 @@ void DualListDialog::updateButtons() {
 void DualListDialog::showEvent(QShowEvent* event) {
     if (!m_centred) {
         m_centred = true;
-        QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+        QScreen* screen =
+            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {
             QRect r = rect();
             r.moveCenter(screen->availableGeometry().center());

@@ -11,7 +11,9 @@ namespace app {
 namespace {
 
 // Message boxes carry the program's default title (the executable's name).
-QString boxTitle() { return QCoreApplication::applicationName(); }
+QString boxTitle() {
+    return QCoreApplication::applicationName();
+}
 
 // Both bet-file dialogs: one "XML Files" filter, "xml" added to a typed name without an
 // extension, the last confirmed name offered again, title and folder left to the system.

@@ -45,9 +45,13 @@ bool SpinEdit::isTypable(QChar c) {
     return sep.size() == 1 && sep[0] == c;
 }
 
-std::int32_t SpinEdit::value() const { return parse(lineEdit()->text()).value_or(0); }
+std::int32_t SpinEdit::value() const {
+    return parse(lineEdit()->text()).value_or(0);
+}
 
-void SpinEdit::setValue(std::int32_t v) { lineEdit()->setText(QString::number(v)); }
+void SpinEdit::setValue(std::int32_t v) {
+    lineEdit()->setText(QString::number(v));
+}
 
 void SpinEdit::stepBy(int steps) {
     const std::int64_t next = std::int64_t{value()} + steps;
@@ -74,16 +78,17 @@ void SpinEdit::fixup(QString&) const {}
 
 void SpinEdit::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        // Only the arrow keys step.
-        event->accept();
-        return;
-    default:
-        break;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            // Only the arrow keys step.
+            event->accept();
+            return;
+        default:
+            break;
     }
     const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool shortcut =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!shortcut && !text.isEmpty()) {
         for (QChar c : text) {
             if (c.isPrint() && !isTypable(c)) {

@@ -16,7 +16,8 @@ class SpinEdit : public QAbstractSpinBox {
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    // The text read as a decimal whole number; 0 when it does not read as one. Never edits the text.
+    // The text read as a decimal whole number; 0 when it does not read as one. Never edits the
+    // text.
     std::int32_t value() const;
     // Replaces the text with the plain decimal text of `v`.
     void setValue(std::int32_t v);
@@ -28,7 +29,8 @@ public:
 
     // Reads `text` as an optional sign followed by decimal digits within the 32-bit range.
     static std::optional<std::int32_t> parse(const QString& text);
-    // True for the characters a user may type: digits, "+", "-", "." "," and the locale's separator.
+    // True for the characters a user may type: digits, "+", "-", "." "," and the locale's
+    // separator.
     static bool isTypable(QChar c);
 
 protected:

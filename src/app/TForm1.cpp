@@ -1,10 +1,5 @@
 #include "TForm1.h"
 
-#include "views/AccessNavigator.h"
-#include "views/ButtonNavigator.h"
-#include "views/ColumnLayout.h"
-#include "views/DataGrid.h"
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,16 +13,20 @@
 #include <QShowEvent>
 #include <array>
 
-#include "views/Command.h"
-#include "views/Prompts.h"
 #include "SpinEdit.h"
 #include "WindowFont.h"
+#include "check/HitCounter.h"
 #include "print/CardMarks.h"
 #include "print/PrintCommands.h"
 #include "print/PrintSetup.h"
-#include "check/HitCounter.h"
 #include "store/BetFile.h"
 #include "store/BetTables.h"
+#include "views/AccessNavigator.h"
+#include "views/ButtonNavigator.h"
+#include "views/ColumnLayout.h"
+#include "views/Command.h"
+#include "views/DataGrid.h"
+#include "views/Prompts.h"
 
 namespace app {
 
@@ -59,7 +58,9 @@ struct CursorPause {
 };
 
 // File names go to the store in the file system's own encoding.
-std::string fileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+std::string fileSystemName(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
 
 }  // namespace
 
@@ -98,26 +99,31 @@ TForm1::~TForm1() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
-report::Report& TForm1::report() { return m_print->report(); }
+report::Report& TForm1::report() {
+    return m_print->report();
+}
 
-void TForm1::FormCreate() { Caminho = directoryPart(QCoreApplication::applicationFilePath()); }
+void TForm1::FormCreate() {
+    Caminho = directoryPart(QCoreApplication::applicationFilePath());
+}
 
 void TForm1::createDataControls() {
     auto* nav = new views::ButtonNavigator(this, *ClientDataSet1, QStringLiteral("wwDBNavigator1"));
     nav->setGeometry(0, 0, kClientWidth, 25);
     wwDBNavigator1 = nav;
-    auto* access = new views::AccessNavigator(this, *ClientDataSet1, QStringLiteral("SMDBAccessNavigator1"));
+    auto* access =
+        new views::AccessNavigator(this, *ClientDataSet1, QStringLiteral("SMDBAccessNavigator1"));
     access->setGeometry(0, 26, 241, 25);
     SMDBAccessNavigator1 = access;
     m_recordBox = access->recordBox();
     // The drawn-number boxes stand on the navigator's strip, above it.
-    auto* grid1 = new views::DataGrid(this, *ClientDataSet1, views::betGridDesign(), QColor(192, 220, 192),
-                               QStringLiteral("Form1wwDBGrid1"));
+    auto* grid1 = new views::DataGrid(this, *ClientDataSet1, views::betGridDesign(),
+                                      QColor(192, 220, 192), QStringLiteral("Form1wwDBGrid1"));
     grid1->setObjectName(QStringLiteral("wwDBGrid1"));
     grid1->setGeometry(0, 51, 298, 238);
     wwDBGrid1 = grid1;
-    auto* grid2 = new views::DataGrid(this, *ClientDataSet2, views::resultGridDesign(), QColor(240, 251, 255),
-                               QStringLiteral("Form1wwDBGrid2"));
+    auto* grid2 = new views::DataGrid(this, *ClientDataSet2, views::resultGridDesign(),
+                                      QColor(240, 251, 255), QStringLiteral("Form1wwDBGrid2"));
     grid2->setObjectName(QStringLiteral("wwDBGrid2"));
     grid2->setGeometry(300, 25, 294, 264);
     wwDBGrid2 = grid2;
@@ -181,9 +187,10 @@ void TForm1::createControls() {
 }
 
 void TForm1::setKeyboardOrder() {
-    QWidget* order[] = {wwDBGrid1,    Button1,   Button2,   ApostasSpin, DescartarButton, SalvarButton,
-                        LerButton,    wwDBGrid2, SpinEdit1, SpinEdit2,   SpinEdit3,       SpinEdit4,
-                        SpinEdit5,    SpinEdit6, ConfereButton, PreencherButton};
+    QWidget* order[] = {wwDBGrid1,       Button1,      Button2,       ApostasSpin,
+                        DescartarButton, SalvarButton, LerButton,     wwDBGrid2,
+                        SpinEdit1,       SpinEdit2,    SpinEdit3,     SpinEdit4,
+                        SpinEdit5,       SpinEdit6,    ConfereButton, PreencherButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
     // Last comes the record-number box of the record-position navigator.
     setTabOrder(PreencherButton, m_recordBox);
@@ -212,7 +219,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Button1Click() {
     views::runCommand(this, [this] {
-        generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng, generate::clockSeed());
+        generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng,
+                          generate::clockSeed());
     });
 }
 

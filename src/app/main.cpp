@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "views/Prompts.h"
 #include "RealPrompts.h"
 #include "TForm1.h"
+#include "views/Prompts.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -12,7 +12,7 @@ namespace check {
 
 namespace {
 
-constexpr int kMaxHits = 36;  // six numbers against six boxes
+constexpr int kMaxHits = 36;          // six numbers against six boxes
 constexpr std::uint32_t kSmall = 64;  // numbers below this are counted by table lookup
 
 // Resumes a table's views however the walk ends.
@@ -46,8 +46,10 @@ class Draw {
 public:
     explicit Draw(const std::array<std::int32_t, 6>& drawn) {
         for (std::int32_t d : drawn) {
-            if (static_cast<std::uint32_t>(d) < kSmall) ++m_count[static_cast<std::uint32_t>(d)];
-            else m_far[m_farCount++] = d;
+            if (static_cast<std::uint32_t>(d) < kSmall)
+                ++m_count[static_cast<std::uint32_t>(d)];
+            else
+                m_far[m_farCount++] = d;
         }
     }
     int hits(const std::int32_t (&v)[6]) const {
@@ -60,7 +62,8 @@ public:
         }
         int h = 0;
         for (std::int32_t x : v) {
-            if (static_cast<std::uint32_t>(x) < kSmall) h += m_count[static_cast<std::uint32_t>(x)];
+            if (static_cast<std::uint32_t>(x) < kSmall)
+                h += m_count[static_cast<std::uint32_t>(x)];
             else
                 for (int j = 0; j < m_farCount; ++j) h += x == m_far[j];
         }
@@ -80,8 +83,8 @@ public:
     int hitsOfWords(std::uint64_t a, std::uint64_t b, std::uint64_t c) const {
         constexpr std::uint64_t kBig = ~((std::uint64_t{kSmall - 1} << 32) | (kSmall - 1));
         if (((a | b | c) & kBig) != 0) return -1;
-        return m_count[a & 0xff] + m_count[a >> 32] + m_count[b & 0xff] + m_count[b >> 32] + m_count[c & 0xff] +
-               m_count[c >> 32];
+        return m_count[a & 0xff] + m_count[a >> 32] + m_count[b & 0xff] + m_count[b >> 32] +
+               m_count[c & 0xff] + m_count[c >> 32];
     }
 
 private:
@@ -95,14 +98,19 @@ private:
 // (narrow) or four (wide). Anything else goes the general way, through the slots.
 enum class Layout { General, Narrow, Wide };
 constexpr std::size_t kNumbersAt = 14;
-constexpr std::size_t width(Layout l) { return l == Layout::Narrow ? 1 : 4; }
-constexpr std::size_t recordSize(Layout l) { return kNumbersAt + 6 * width(l); }
+constexpr std::size_t width(Layout l) {
+    return l == Layout::Narrow ? 1 : 4;
+}
+constexpr std::size_t recordSize(Layout l) {
+    return kNumbersAt + 6 * width(l);
+}
 
 bool isLayout(Layout l, const store::Schema& s, const store::IntSlot (&slots)[6]) {
     if (s.recordSize() != recordSize(l)) return false;
     if (l == Layout::Narrow && std::endian::native != std::endian::little) return false;
     for (int i = 0; i < 6; ++i)
-        if (slots[i].offset != static_cast<std::int32_t>(kNumbersAt + width(l) * static_cast<std::size_t>(i)) ||
+        if (slots[i].offset !=
+                static_cast<std::int32_t>(kNumbersAt + width(l) * static_cast<std::size_t>(i)) ||
             slots[i].width != width(l) || slots[i].nullByte != 0 ||
             slots[i].nullMask != static_cast<std::byte>(1u << (i + 1)))
             return false;
@@ -110,7 +118,9 @@ bool isLayout(Layout l, const store::Schema& s, const store::IntSlot (&slots)[6]
 }
 
 // Whether all six numbers of a record of a usual layout hold a value.
-inline bool allSet(const std::byte* rec) { return (std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu; }
+inline bool allSet(const std::byte* rec) {
+    return (std::to_integer<unsigned>(rec[0]) & 0x7eu) == 0x7eu;
+}
 
 // The six numbers of a record of a usual layout, 0 where one holds no value.
 template <Layout L>
@@ -150,7 +160,8 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
                     std::memcpy(w, rec + kNumbersAt, sizeof w);
                     if (allSet(rec)) h = draw.hitsOfWords(w[0], w[1], w[2]);
                 } else if constexpr (L == Layout::Narrow) {
-                    // The eight bytes before the record's end: two of the key, then the six numbers.
+                    // The eight bytes before the record's end: two of the key, then the six
+                    // numbers.
                     std::uint64_t w;
                     std::memcpy(&w, rec + kNumbersAt - 2, 8);
                     if (allSet(rec)) h = draw.hitsOfBytes(w >> 16);
@@ -191,7 +202,8 @@ void scan(store::Table& bets, std::vector<store::RowStore::Chain>& chains, const
 void storeResult(store::Table& results, int hits, const std::int32_t (&numbers)[6]) {
     results.Insert();
     results.FieldByName("CHAVE").setString(std::to_string(hits));
-    for (int i = 0; i < 6; ++i) results.FieldByName("DEZENA" + std::to_string(i + 1)).setInteger(numbers[i]);
+    for (int i = 0; i < 6; ++i)
+        results.FieldByName("DEZENA" + std::to_string(i + 1)).setInteger(numbers[i]);
     results.Post();
 }
 
@@ -208,11 +220,13 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
                                        bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
                                        bets.FieldByName("DEZENA5"), bets.FieldByName("DEZENA6")};
     store::IntSlot in[6], out[6];
-    bool direct = isApostaLayout(results) && results.order() == store::TableOrder::ByKey && &bets != &results;
+    bool direct =
+        isApostaLayout(results) && results.order() == store::TableOrder::ByKey && &bets != &results;
     for (int i = 0; i < 6; ++i) {
         in[i] = fields[static_cast<std::size_t>(i)].slot();
         out[i] = results.fieldAt(store::kDezena1 + i).slot();
-        direct = direct && fields[static_cast<std::size_t>(i)].def().kind == store::FieldKind::Integer &&
+        direct = direct &&
+                 fields[static_cast<std::size_t>(i)].def().kind == store::FieldKind::Integer &&
                  in[i].offset >= 0 && out[i].offset >= 0;
     }
     const Draw draw(drawn);
@@ -248,16 +262,22 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     auto store = [&] {
         std::vector<int> order;
         for (int h = 1; h <= kMaxHits; ++h) order.push_back(h);
-        std::sort(order.begin(), order.end(), [](int a, int b) { return std::to_string(a) < std::to_string(b); });
+        std::sort(order.begin(), order.end(),
+                  [](int a, int b) { return std::to_string(a) < std::to_string(b); });
         ordered.reserve(order.size());
         for (int h : order) ordered.push_back(std::move(chains[static_cast<std::size_t>(h - 1)]));
         results.appendChains(ordered);
     };
     try {
-        auto both = [&](Layout l) { return isLayout(l, bets.schema(), in) && isLayout(l, results.schema(), out); };
-        if (both(Layout::Narrow)) scan<Layout::Narrow>(bets, chains, draw, in, out);
-        else if (both(Layout::Wide)) scan<Layout::Wide>(bets, chains, draw, in, out);
-        else scan<Layout::General>(bets, chains, draw, in, out);
+        auto both = [&](Layout l) {
+            return isLayout(l, bets.schema(), in) && isLayout(l, results.schema(), out);
+        };
+        if (both(Layout::Narrow))
+            scan<Layout::Narrow>(bets, chains, draw, in, out);
+        else if (both(Layout::Wide))
+            scan<Layout::Wide>(bets, chains, draw, in, out);
+        else
+            scan<Layout::General>(bets, chains, draw, in, out);
     } catch (...) {
         try {
             store();

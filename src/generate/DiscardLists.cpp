@@ -1,6 +1,6 @@
-#include "Generator.h"
-
 #include <chrono>
+
+#include "Generator.h"
 
 namespace generate {
 
@@ -17,8 +17,10 @@ void moveItems(std::vector<std::string>& from, std::vector<std::string>& to,
     std::vector<std::string> kept;
     kept.reserve(from.size());
     for (std::size_t i = 0; i < from.size(); ++i) {
-        if (picked[i]) to.push_back(std::move(from[i]));
-        else kept.push_back(std::move(from[i]));
+        if (picked[i])
+            to.push_back(std::move(from[i]));
+        else
+            kept.push_back(std::move(from[i]));
     }
     from = std::move(kept);
 }
@@ -39,7 +41,8 @@ bool DezenaValida(const Slots& A, std::int32_t n, const DiscardLists& lists) {
 }
 
 void OrdenaDezenas(Slots& A, int lo, int hi) {
-    if (lo < 1 || hi > static_cast<int>(A.size())) throw std::out_of_range("OrdenaDezenas: slots are 1 to 6");
+    if (lo < 1 || hi > static_cast<int>(A.size()))
+        throw std::out_of_range("OrdenaDezenas: slots are 1 to 6");
     if (lo >= hi) return;
     auto at = [&A](int slot) -> std::int32_t& { return A[static_cast<std::size_t>(slot - 1)]; };
     int i = lo;
@@ -78,7 +81,8 @@ void MersenneSource::fill(std::span<std::int32_t> out) {
 }
 
 std::uint32_t clockSeed() {
-    return static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    return static_cast<std::uint32_t>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
 
 }  // namespace generate

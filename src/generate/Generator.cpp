@@ -42,7 +42,8 @@ struct Binomials {
     constexpr Binomials() {
         for (int n = 0; n <= 60; ++n) {
             c[n][0] = 1;
-            for (int r = 1; r <= 6 && r <= n; ++r) c[n][r] = c[n - 1][r - 1] + (r <= n - 1 ? c[n - 1][r] : 0);
+            for (int r = 1; r <= 6 && r <= n; ++r)
+                c[n][r] = c[n - 1][r - 1] + (r <= n - 1 ? c[n - 1][r] : 0);
         }
     }
 };
@@ -65,8 +66,8 @@ inline std::uint32_t rankOf(std::uint64_t mask) {
 // Order-preserving code of a key of digits: each character '0'..'9' is 1..10, a missing
 // character 0, twelve positions in base 11 (fits in 42 bits). Codes compare as the keys do.
 struct KeyCodes {
-    std::uint64_t part[61] = {};  // the number's characters as base-11 digits
-    std::uint64_t scale[61] = {}; // 11 or 121
+    std::uint64_t part[61] = {};   // the number's characters as base-11 digits
+    std::uint64_t scale[61] = {};  // 11 or 121
     int length[61] = {};
     std::uint64_t pow11[13] = {};
     constexpr KeyCodes() {
@@ -78,7 +79,8 @@ struct KeyCodes {
                 scale[n] = 11;
                 length[n] = 1;
             } else {
-                part[n] = static_cast<std::uint64_t>(n / 10 + 1) * 11 + static_cast<std::uint64_t>(n % 10 + 1);
+                part[n] = static_cast<std::uint64_t>(n / 10 + 1) * 11 +
+                          static_cast<std::uint64_t>(n % 10 + 1);
                 scale[n] = 121;
                 length[n] = 2;
             }
@@ -246,13 +248,16 @@ std::string thousands(std::int64_t v) {
     return out;
 }
 
-std::string betWord(std::int64_t n) { return n == 1 ? " aposta" : " apostas"; }
+std::string betWord(std::int64_t n) {
+    return n == 1 ? " aposta" : " apostas";
+}
 
 // True when `t` has exactly the seven `Aposta` fields, so records can be built directly.
 bool isApostaTable(const store::Table& t) {
     const store::Schema& s = t.schema();
     if (s.count() != 7 || t.FindField("CHAVE") != store::kChave) return false;
-    if (s.field(store::kChave).kind != store::FieldKind::Text || s.field(store::kChave).size < store::kKeyWidth)
+    if (s.field(store::kChave).kind != store::FieldKind::Text ||
+        s.field(store::kChave).size < store::kKeyWidth)
         return false;
     for (int i = 0; i < kSlots; ++i) {
         if (t.FindField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i) return false;
@@ -274,14 +279,16 @@ std::string keyText(std::uint64_t mask, Slots& slots) {
 }
 
 bool isKeyViolation(const store::Table& t, const std::exception& e, const std::string& key) {
-    return std::string_view(e.what()) == store::TableError(t.name(), store::msg::keyViolation(key)).what();
+    return std::string_view(e.what()) ==
+           store::TableError(t.name(), store::msg::keyViolation(key)).what();
 }
 
 // The guarded store, one bet per attempt, as the run's plain form: Insert, CHAVE, DEZENA1..6,
 // Post; any error cancels the row and the next attempt draws afresh. Stores until `stored`
 // reaches `count`. Repeated keys (known from `seen` or refused by the table) are drawn again;
 // other refusals count, and kMaxFailures of them in a row end the run with the last error.
-void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Drawer& drawer, BetBitmap& seen) {
+void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Drawer& drawer,
+                BetBitmap& seen) {
     int failures = 0;
     while (stored < count) {
         const std::uint64_t mask = drawer.drawBet();
@@ -294,7 +301,8 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
             bets.Insert();
             bets.FieldByName("CHAVE").setString(key);
             for (int i = 0; i < kSlots; ++i)
-                bets.FieldByName("DEZENA" + std::to_string(i + 1)).setInteger(slots[static_cast<std::size_t>(i)]);
+                bets.FieldByName("DEZENA" + std::to_string(i + 1))
+                    .setInteger(slots[static_cast<std::size_t>(i)]);
             bets.Post();
         } catch (const std::exception& e) {
             bets.Cancel();
@@ -326,7 +334,8 @@ bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
     for (std::uint64_t code : codes) {
         std::byte* rec = chain.slot();
         decode(code, d);
-        schema.setText(rec, store::kChave, std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
+        schema.setText(rec, store::kChave,
+                       std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
         for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
         chain.keep();
     }
@@ -337,7 +346,9 @@ bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
 
 }  // namespace
 
-int availableCount(const DiscardLists& lists) { return std::popcount(acceptedMask(lists)); }
+int availableCount(const DiscardLists& lists) {
+    return std::popcount(acceptedMask(lists));
+}
 
 std::int64_t betsPossible(int available) {
     if (available < 6 || available > 60) return available > 60 ? kAllBets : 0;
@@ -351,14 +362,16 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     const std::int64_t possible = betsPossible(k);
     if (count > 0) {
         if (k < 6) {
-            throw std::runtime_error(
-                k == 0 ? "São necessários pelo menos 6 números disponíveis para gerar apostas; todos estão descartados."
-                       : "São necessários pelo menos 6 números disponíveis para gerar apostas; há só " +
-                             std::to_string(k) + ".");
+            throw std::runtime_error(k == 0 ? "São necessários pelo menos 6 números disponíveis "
+                                              "para gerar apostas; todos estão descartados."
+                                            : "São necessários pelo menos 6 números disponíveis "
+                                              "para gerar apostas; há só " +
+                                                  std::to_string(k) + ".");
         }
         if (count > possible) {
-            throw std::runtime_error("Não é possível gerar " + thousands(count) + betWord(count) + ": há só " +
-                                     std::to_string(k) + " números disponíveis, que formam no máximo " +
+            throw std::runtime_error("Não é possível gerar " + thousands(count) + betWord(count) +
+                                     ": há só " + std::to_string(k) +
+                                     " números disponíveis, que formam no máximo " +
                                      thousands(possible) + betWord(possible) + " diferente" +
                                      (possible == 1 ? "." : "s."));
         }
@@ -423,7 +436,8 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     radixSort(codes);
     const std::size_t current =
         complement ? static_cast<std::size_t>(drawer.below(static_cast<std::int64_t>(codes.size())))
-                   : static_cast<std::size_t>(std::lower_bound(codes.begin(), codes.end(), lastCode) - codes.begin());
+                   : static_cast<std::size_t>(
+                         std::lower_bound(codes.begin(), codes.end(), lastCode) - codes.begin());
     bool done = false;
     try {
         done = storeSorted(bets, codes, current);

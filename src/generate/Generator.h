@@ -68,8 +68,8 @@ int availableCount(const DiscardLists& lists);
 std::int64_t betsPossible(int available);
 
 // The "Iniciar" run: empties `bets` and fills it with `count` distinct random bets.
-// Refuses, before emptying anything, a run that cannot finish (std::runtime_error, Portuguese text).
-// A table that keeps refusing rows for another reason than a repeated key ends the run with
+// Refuses, before emptying anything, a run that cannot finish (std::runtime_error, Portuguese
+// text). A table that keeps refusing rows for another reason than a repeated key ends the run with
 // its last error after kMaxFailures refusals in a row.
 void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
              std::uint32_t seed);

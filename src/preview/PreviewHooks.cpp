@@ -1,7 +1,7 @@
 #include "PreviewHooks.h"
 
-#include <QInputDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,17 +23,20 @@ void PreviewHooks::showMessage(QWidget* parent, const QString& caption, const QS
     QMessageBox::information(parent, caption, text);
 }
 
-bool PreviewHooks::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount, int currentPage) {
+bool PreviewHooks::choosePrinter(QWidget* parent, QPrinter& printer, int pageCount,
+                                 int currentPage) {
     Q_UNUSED(currentPage);
     QPrintDialog dialog(&printer, parent);
     dialog.setMinMax(1, qMax(1, pageCount));
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies |
+                      QAbstractPrintDialog::PrintShowPageSize |
                       QAbstractPrintDialog::PrintCurrentPage);
     return dialog.exec() == QDialog::Accepted;
 }
 
-QString PreviewHooks::openFileName(QWidget* parent, const QString& caption, const QString& filters) {
+QString PreviewHooks::openFileName(QWidget* parent, const QString& caption,
+                                   const QString& filters) {
     return QFileDialog::getOpenFileName(parent, caption, QString(), filters);
 }
 
@@ -44,7 +47,8 @@ QString PreviewHooks::saveFileName(QWidget* parent, const QString& caption, cons
 
 std::optional<QString> PreviewHooks::findText(QWidget* parent, const QString& previous) {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, QStringLiteral("Localizar"), QStringLiteral("Texto a localizar:"),
+    const QString text = QInputDialog::getText(parent, QStringLiteral("Localizar"),
+                                               QStringLiteral("Texto a localizar:"),
                                                QLineEdit::Normal, previous, &ok);
     if (!ok) return std::nullopt;
     return text;
@@ -58,7 +62,9 @@ std::optional<QMarginsF> PreviewHooks::editMargins(QWidget* parent, const QMargi
 
 void PreviewHooks::opened(PreviewWindow&) {}
 
-PreviewHooks& previewHooks() { return g_installed ? *g_installed : g_realDialogs; }
+PreviewHooks& previewHooks() {
+    return g_installed ? *g_installed : g_realDialogs;
+}
 
 PreviewHooks* setPreviewHooks(PreviewHooks* hooks) {
     PreviewHooks* previous = g_installed;

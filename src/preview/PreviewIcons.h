@@ -6,8 +6,21 @@ namespace preview {
 
 // The preview toolbar's pictures, drawn here so that no artwork is borrowed.
 enum class PreviewIcon {
-    Print, Open, Save, Find, ZoomIn, ZoomOut, Zoom, FullScreen, Outline, Thumbnails, Margins,
-    First, Prior, Next, Last
+    Print,
+    Open,
+    Save,
+    Find,
+    ZoomIn,
+    ZoomOut,
+    Zoom,
+    FullScreen,
+    Outline,
+    Thumbnails,
+    Margins,
+    First,
+    Prior,
+    Next,
+    Last
 };
 
 // The icon for `kind`, drawn at 16, 24 and 32 pixels.

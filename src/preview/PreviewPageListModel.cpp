@@ -27,17 +27,19 @@ void PreviewPageListModel::pagesChanged() {
     if (m_rows > 0) emit dataChanged(index(0), index(m_rows - 1));
 }
 
-int PreviewPageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows; }
+int PreviewPageListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rows;
+}
 
 QVariant PreviewPageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_rows) return {};
     switch (role) {
-    case Qt::DisplayRole:
-        return QStringLiteral("Página %1").arg(index.row() + 1);
-    case PageIndexRole:
-        return index.row();
-    default:
-        return {};
+        case Qt::DisplayRole:
+            return QStringLiteral("Página %1").arg(index.row() + 1);
+        case PageIndexRole:
+            return index.row();
+        default:
+            return {};
     }
 }
 

@@ -31,7 +31,9 @@ void PreviewPageView::setHighlight(const QRectF& rectMm) {
     update();
 }
 
-double PreviewPageView::pixelsPerMm() const { return logicalDpiX() / 25.4 * m_zoom / 100.0; }
+double PreviewPageView::pixelsPerMm() const {
+    return logicalDpiX() / 25.4 * m_zoom / 100.0;
+}
 
 QSizeF PreviewPageView::pageSizeAt100() const {
     if (!m_report || m_index < 0 || m_index >= m_report->pageCount()) return {};
@@ -43,7 +45,9 @@ void PreviewPageView::refresh() {
     update();
 }
 
-QSize PreviewPageView::sizeHint() const { return size(); }
+QSize PreviewPageView::sizeHint() const {
+    return size();
+}
 
 void PreviewPageView::updateSize() {
     QSize s(2 * kDeskMargin, 2 * kDeskMargin);
@@ -60,7 +64,8 @@ void PreviewPageView::paintEvent(QPaintEvent* event) {
     if (!m_report || m_index < 0 || m_index >= m_report->pageCount()) return;
     const report::PreparedPage& page = m_report->pages[m_index];
     const double px = pixelsPerMm();
-    const QRectF paper(kDeskMargin, kDeskMargin, page.sizeMm.width() * px, page.sizeMm.height() * px);
+    const QRectF paper(kDeskMargin, kDeskMargin, page.sizeMm.width() * px,
+                       page.sizeMm.height() * px);
     painter.fillRect(paper.translated(3, 3), QColor(0x50, 0x50, 0x50));
     painter.fillRect(paper, Qt::white);
     painter.setRenderHint(QPainter::Antialiasing);

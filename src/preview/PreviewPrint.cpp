@@ -12,19 +12,19 @@ namespace preview {
 std::vector<int> pagesToPrint(const QPrinter& printer, int pageCount, int currentPage) {
     std::vector<int> pages;
     switch (printer.printRange()) {
-    case QPrinter::CurrentPage:
-        if (currentPage >= 0 && currentPage < pageCount) pages.push_back(currentPage);
-        break;
-    case QPrinter::PageRange: {
-        const QPageRanges ranges = printer.pageRanges();
-        for (int i = 0; i < pageCount; ++i)
-            if (ranges.isEmpty() || ranges.contains(i + 1)) pages.push_back(i);
-        break;
-    }
-    case QPrinter::AllPages:
-    case QPrinter::Selection:
-        for (int i = 0; i < pageCount; ++i) pages.push_back(i);
-        break;
+        case QPrinter::CurrentPage:
+            if (currentPage >= 0 && currentPage < pageCount) pages.push_back(currentPage);
+            break;
+        case QPrinter::PageRange: {
+            const QPageRanges ranges = printer.pageRanges();
+            for (int i = 0; i < pageCount; ++i)
+                if (ranges.isEmpty() || ranges.contains(i + 1)) pages.push_back(i);
+            break;
+        }
+        case QPrinter::AllPages:
+        case QPrinter::Selection:
+            for (int i = 0; i < pageCount; ++i) pages.push_back(i);
+            break;
     }
     return pages;
 }
@@ -37,7 +37,8 @@ int printReport(const report::PreparedReport& report, QPrinter& printer, int cur
     const int copies = printer.supportsMultipleCopies() ? 1 : qMax(1, printer.copyCount());
     std::vector<int> order;
     if (printer.collateCopies()) {
-        for (int c = 0; c < copies; ++c) order.insert(order.end(), selected.begin(), selected.end());
+        for (int c = 0; c < copies; ++c)
+            order.insert(order.end(), selected.begin(), selected.end());
     } else {
         for (int page : selected) order.insert(order.end(), copies, page);
     }

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "report/PagePainter.h"
 #include "PreviewPageListModel.h"
+#include "report/PagePainter.h"
 
 namespace preview {
 
@@ -13,10 +13,12 @@ constexpr int kPad = 6;
 constexpr int kLabel = 16;
 }  // namespace
 
-PreviewThumbnailDelegate::PreviewThumbnailDelegate(const PreviewPageListModel& model, QObject* parent)
+PreviewThumbnailDelegate::PreviewThumbnailDelegate(const PreviewPageListModel& model,
+                                                   QObject* parent)
     : QStyledItemDelegate(parent), m_model(model) {}
 
-QSize PreviewThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize PreviewThumbnailDelegate::sizeHint(const QStyleOptionViewItem&,
+                                         const QModelIndex& index) const {
     const report::PreparedReport* report = m_model.report();
     double ratio = 297.0 / 210.0;
     if (report && index.row() < report->pageCount()) {
@@ -32,10 +34,11 @@ void PreviewThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     if (!report || index.row() >= report->pageCount()) return;
     const report::PreparedPage& page = report->pages[index.row()];
     painter->save();
-    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, option.palette.highlight());
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, option.palette.highlight());
     const double scale = page.sizeMm.width() > 0 ? kThumbWidth / page.sizeMm.width() : 1.0;
-    const QRectF paper(option.rect.left() + (option.rect.width() - kThumbWidth) / 2.0, option.rect.top() + kPad,
-                       kThumbWidth, page.sizeMm.height() * scale);
+    const QRectF paper(option.rect.left() + (option.rect.width() - kThumbWidth) / 2.0,
+                       option.rect.top() + kPad, kThumbWidth, page.sizeMm.height() * scale);
     painter->fillRect(paper.translated(2, 2), QColor(0x60, 0x60, 0x60));
     painter->fillRect(paper, Qt::white);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -50,8 +53,8 @@ void PreviewThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->drawRect(paper);
     painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                           : option.palette.text().color());
-    painter->drawText(QRectF(option.rect.left(), paper.bottom() + 1, option.rect.width(), kLabel), Qt::AlignCenter,
-                      index.data(Qt::DisplayRole).toString());
+    painter->drawText(QRectF(option.rect.left(), paper.bottom() + 1, option.rect.width(), kLabel),
+                      Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
     painter->restore();
 }
 

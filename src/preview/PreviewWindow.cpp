@@ -22,14 +22,14 @@
 #include <array>
 #include <exception>
 
-#include "report/LayoutBuilder.h"
-#include "report/PagePainter.h"
 #include "PreviewHooks.h"
 #include "PreviewIcons.h"
 #include "PreviewPageListModel.h"
 #include "PreviewPageView.h"
 #include "PreviewPrint.h"
 #include "PreviewThumbnailDelegate.h"
+#include "report/LayoutBuilder.h"
+#include "report/PagePainter.h"
 #include "report/Report.h"
 
 namespace preview {
@@ -63,22 +63,28 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    m_print = addCommand(QStringLiteral("Imprimir"), QStringLiteral("previewPrint"), previewIcon(PreviewIcon::Print));
+    m_print = addCommand(QStringLiteral("Imprimir"), QStringLiteral("previewPrint"),
+                         previewIcon(PreviewIcon::Print));
     m_print->setShortcut(QKeySequence::Print);
     connect(m_print, &QAction::triggered, this, &PreviewWindow::print);
-    m_open = addCommand(QStringLiteral("Abrir"), QStringLiteral("previewOpen"), previewIcon(PreviewIcon::Open));
+    m_open = addCommand(QStringLiteral("Abrir"), QStringLiteral("previewOpen"),
+                        previewIcon(PreviewIcon::Open));
     connect(m_open, &QAction::triggered, this, &PreviewWindow::openPrepared);
-    m_save = addCommand(QStringLiteral("Guardar"), QStringLiteral("previewSave"), previewIcon(PreviewIcon::Save));
+    m_save = addCommand(QStringLiteral("Guardar"), QStringLiteral("previewSave"),
+                        previewIcon(PreviewIcon::Save));
     connect(m_save, &QAction::triggered, this, &PreviewWindow::savePrepared);
-    m_find = addCommand(QStringLiteral("Localizar"), QStringLiteral("previewFind"), previewIcon(PreviewIcon::Find));
+    m_find = addCommand(QStringLiteral("Localizar"), QStringLiteral("previewFind"),
+                        previewIcon(PreviewIcon::Find));
     m_find->setShortcut(QKeySequence::Find);
     connect(m_find, &QAction::triggered, this, &PreviewWindow::find);
     m_toolBar->addSeparator();
 
-    m_zoomInAction = addCommand(QStringLiteral("Ampliar"), QStringLiteral("previewZoomIn"), previewIcon(PreviewIcon::ZoomIn));
+    m_zoomInAction = addCommand(QStringLiteral("Ampliar"), QStringLiteral("previewZoomIn"),
+                                previewIcon(PreviewIcon::ZoomIn));
     m_zoomInAction->setShortcut(QKeySequence::ZoomIn);
     connect(m_zoomInAction, &QAction::triggered, this, &PreviewWindow::zoomIn);
-    m_zoomOutAction = addCommand(QStringLiteral("Reduzir"), QStringLiteral("previewZoomOut"), previewIcon(PreviewIcon::ZoomOut));
+    m_zoomOutAction = addCommand(QStringLiteral("Reduzir"), QStringLiteral("previewZoomOut"),
+                                 previewIcon(PreviewIcon::ZoomOut));
     m_zoomOutAction->setShortcut(QKeySequence::ZoomOut);
     connect(m_zoomOutAction, &QAction::triggered, this, &PreviewWindow::zoomOut);
 
@@ -125,21 +131,25 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
                               previewIcon(PreviewIcon::Thumbnails));
     m_thumbnails->setCheckable(true);
     connect(m_thumbnails, &QAction::triggered, this, &PreviewWindow::toggleThumbnails);
-    m_margins = addCommand(QStringLiteral("Margens"), QStringLiteral("previewMargins"), previewIcon(PreviewIcon::Margins));
+    m_margins = addCommand(QStringLiteral("Margens"), QStringLiteral("previewMargins"),
+                           previewIcon(PreviewIcon::Margins));
     connect(m_margins, &QAction::triggered, this, &PreviewWindow::editMargins);
     m_toolBar->addSeparator();
 
-    m_first = addCommand(QStringLiteral("Primeira Página"), QStringLiteral("previewFirst"), previewIcon(PreviewIcon::First));
+    m_first = addCommand(QStringLiteral("Primeira Página"), QStringLiteral("previewFirst"),
+                         previewIcon(PreviewIcon::First));
     m_first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
     connect(m_first, &QAction::triggered, this, [this] { goToPage(0); });
-    m_prior = addCommand(QStringLiteral("Página Anterior"), QStringLiteral("previewPrior"), previewIcon(PreviewIcon::Prior));
+    m_prior = addCommand(QStringLiteral("Página Anterior"), QStringLiteral("previewPrior"),
+                         previewIcon(PreviewIcon::Prior));
     m_prior->setShortcut(QKeySequence(Qt::Key_PageUp));
     connect(m_prior, &QAction::triggered, this, [this] { goToPage(m_page - 1); });
 
     m_pageNumber = new QLineEdit(this);
     m_pageNumber->setObjectName(QStringLiteral("previewPageNumberBox"));
     m_pageNumber->setToolTip(QStringLiteral("Número da Página"));
-    m_pageNumber->setValidator(new QIntValidator(1, report::PreparedReport::kMaxPages, m_pageNumber));
+    m_pageNumber->setValidator(
+        new QIntValidator(1, report::PreparedReport::kMaxPages, m_pageNumber));
     m_pageNumber->setAlignment(Qt::AlignRight);
     m_pageNumber->setMaximumWidth(64);
     connect(m_pageNumber, &QLineEdit::returnPressed, this, [this] {
@@ -162,10 +172,12 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
         m_pageNumber->selectAll();
     });
 
-    m_next = addCommand(QStringLiteral("Próxima Página"), QStringLiteral("previewNext"), previewIcon(PreviewIcon::Next));
+    m_next = addCommand(QStringLiteral("Próxima Página"), QStringLiteral("previewNext"),
+                        previewIcon(PreviewIcon::Next));
     m_next->setShortcut(QKeySequence(Qt::Key_PageDown));
     connect(m_next, &QAction::triggered, this, [this] { goToPage(m_page + 1); });
-    m_last = addCommand(QStringLiteral("Última Página"), QStringLiteral("previewLast"), previewIcon(PreviewIcon::Last));
+    m_last = addCommand(QStringLiteral("Última Página"), QStringLiteral("previewLast"),
+                        previewIcon(PreviewIcon::Last));
     m_last->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
     connect(m_last, &QAction::triggered, this, [this] { goToPage(pageCount() - 1); });
     m_commands.insert(m_commands.indexOf(m_next), m_pageNumberAction);
@@ -231,9 +243,12 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     applyZoom();
 }
 
-PreviewWindow::~PreviewWindow() { m_buildTimer->stop(); }
+PreviewWindow::~PreviewWindow() {
+    m_buildTimer->stop();
+}
 
-QAction* PreviewWindow::addCommand(const QString& text, const QString& objectName, const QIcon& icon) {
+QAction* PreviewWindow::addCommand(const QString& text, const QString& objectName,
+                                   const QIcon& icon) {
     auto* a = new QAction(icon, text, this);
     a->setObjectName(objectName);
     a->setToolTip(text);
@@ -258,7 +273,9 @@ void PreviewWindow::startBuild(bool keepPrepared) {
     m_buildTimer->start();
 }
 
-bool PreviewWindow::isBuilding() const { return m_builder != nullptr; }
+bool PreviewWindow::isBuilding() const {
+    return m_builder != nullptr;
+}
 
 void PreviewWindow::buildSlice() {
     if (!m_builder) return;
@@ -304,7 +321,8 @@ void PreviewWindow::finishBuild(bool interrupted) {
     m_problems = problems;
     setBusy(false);
     if (interrupted) return;
-    if (!problems.isEmpty()) m_hooks.showError(this, QStringLiteral("Erro"), report::problemsText(problems));
+    if (!problems.isEmpty())
+        m_hooks.showError(this, QStringLiteral("Erro"), report::problemsText(problems));
     emit buildFinished();
     if (!m_openedCalled) {
         m_openedCalled = true;
@@ -324,7 +342,9 @@ void PreviewWindow::setBusy(bool busy) {
 
 // --- pages
 
-const report::PreparedReport& PreviewWindow::shownPages() const { return *m_shown; }
+const report::PreparedReport& PreviewWindow::shownPages() const {
+    return *m_shown;
+}
 
 void PreviewWindow::showPages(const report::PreparedReport* pages) {
     m_shown = pages;
@@ -345,8 +365,9 @@ void PreviewWindow::goToPage(int index) {
     if (index != m_page) {
         m_page = index;
         m_view->setPage(m_shown, m_page);
-        m_view->setHighlight(m_found && m_found->page == m_page ? m_shown->pages[m_page].items[m_found->item].rectMm
-                                                                 : QRectF());
+        m_view->setHighlight(m_found && m_found->page == m_page
+                                 ? m_shown->pages[m_page].items[m_found->item].rectMm
+                                 : QRectF());
         m_scroll->verticalScrollBar()->setValue(0);
         applyZoom();
     }
@@ -358,7 +379,8 @@ void PreviewWindow::goToPage(int index) {
 
 void PreviewWindow::updatePageControls() {
     const int count = pageCount();
-    if (!m_pageNumber->hasFocus() || count == 0) m_pageNumber->setText(count == 0 ? QString() : QString::number(m_page + 1));
+    if (!m_pageNumber->hasFocus() || count == 0)
+        m_pageNumber->setText(count == 0 ? QString() : QString::number(m_page + 1));
     m_pageCountLabel->setText(QStringLiteral("de %1").arg(count));
     m_first->setEnabled(m_page > 0);
     m_prior->setEnabled(m_page > 0);
@@ -377,7 +399,7 @@ double PreviewWindow::zoomPercent() const {
     const QSizeF page = m_view->pageSizeAt100();
     if (m_zoomMode == ZoomMode::Fixed || page.isEmpty()) return m_zoom;
     const QSize area = m_scroll->viewport()->size() - QSize(2 * PreviewPageView::kDeskMargin + 2,
-                                                           2 * PreviewPageView::kDeskMargin + 2);
+                                                            2 * PreviewPageView::kDeskMargin + 2);
     const double byWidth = area.width() / page.width() * 100.0;
     const double byHeight = area.height() / page.height() * 100.0;
     const double z = m_zoomMode == ZoomMode::PageWidth ? byWidth : std::min(byWidth, byHeight);
@@ -403,13 +425,15 @@ void PreviewWindow::applyZoom() {
 
 void PreviewWindow::zoomIn() {
     const double now = zoomPercent();
-    auto it = std::find_if(kZoomSteps.begin(), kZoomSteps.end(), [now](double z) { return z > now + 0.5; });
+    auto it = std::find_if(kZoomSteps.begin(), kZoomSteps.end(),
+                           [now](double z) { return z > now + 0.5; });
     setZoom(it == kZoomSteps.end() ? kZoomSteps.back() : *it);
 }
 
 void PreviewWindow::zoomOut() {
     const double now = zoomPercent();
-    auto it = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(), [now](double z) { return z < now - 0.5; });
+    auto it = std::find_if(kZoomSteps.rbegin(), kZoomSteps.rend(),
+                           [now](double z) { return z < now - 0.5; });
     setZoom(it == kZoomSteps.rend() ? kZoomSteps.front() : *it);
 }
 
@@ -425,7 +449,9 @@ void PreviewWindow::showEvent(QShowEvent* event) {
 
 // --- commands
 
-void PreviewWindow::fail(const QString& text) { m_hooks.showError(this, QStringLiteral("Erro"), text); }
+void PreviewWindow::fail(const QString& text) {
+    m_hooks.showError(this, QStringLiteral("Erro"), text);
+}
 
 void PreviewWindow::print() {
     if (isBuilding() || pageCount() == 0) return;
@@ -441,7 +467,8 @@ void PreviewWindow::print() {
         printer.setFullPage(true);
         printer.setPageLayout(report::pageLayoutFor(m_shown->pages[std::max(0, m_page)]));
         printer.setDocName(windowTitle());
-        if (options.showDialog && !m_hooks.choosePrinter(this, printer, pageCount(), m_page + 1)) return;
+        if (options.showDialog && !m_hooks.choosePrinter(this, printer, pageCount(), m_page + 1))
+            return;
         printReport(*m_shown, printer, m_page);
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
@@ -449,8 +476,9 @@ void PreviewWindow::print() {
 }
 
 void PreviewWindow::openPrepared() {
-    const QString path = m_hooks.openFileName(this, QStringLiteral("Abrir"),
-                                              kPreparedFilter + QStringLiteral(";;Todos os ficheiros (*)"));
+    const QString path =
+        m_hooks.openFileName(this, QStringLiteral("Abrir"),
+                             kPreparedFilter + QStringLiteral(";;Todos os ficheiros (*)"));
     if (path.isEmpty()) return;
     try {
         report::PreparedReport loaded = report::PreparedReport::loadFromFile(path);
@@ -469,13 +497,16 @@ void PreviewWindow::openPrepared() {
 void PreviewWindow::savePrepared() {
     if (isBuilding() || pageCount() == 0) return;
     QString selected = kPreparedFilter;
-    QString path = m_hooks.saveFileName(this, QStringLiteral("Guardar"), kPreparedFilter + QStringLiteral(";;") + kPdfFilter,
-                                        selected);
+    QString path =
+        m_hooks.saveFileName(this, QStringLiteral("Guardar"),
+                             kPreparedFilter + QStringLiteral(";;") + kPdfFilter, selected);
     if (path.isEmpty()) return;
-    const bool pdf = path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ||
-                     (selected == kPdfFilter && !path.endsWith(QStringLiteral(".tvp"), Qt::CaseInsensitive));
+    const bool pdf =
+        path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ||
+        (selected == kPdfFilter && !path.endsWith(QStringLiteral(".tvp"), Qt::CaseInsensitive));
     const QString suffix = pdf ? QStringLiteral(".pdf") : QStringLiteral(".tvp");
-    if (!path.endsWith(suffix, Qt::CaseInsensitive) && QFileInfo(path).suffix().isEmpty()) path += suffix;
+    if (!path.endsWith(suffix, Qt::CaseInsensitive) && QFileInfo(path).suffix().isEmpty())
+        path += suffix;
     try {
         if (pdf)
             report::exportPdf(*m_shown, path);
@@ -489,7 +520,8 @@ void PreviewWindow::savePrepared() {
 void PreviewWindow::find() {
     const std::optional<QString> text = m_hooks.findText(this, m_findText);
     if (!text || text->isEmpty()) return;
-    const std::optional<report::TextPosition> after = (*text == m_findText) ? m_found : std::nullopt;
+    const std::optional<report::TextPosition> after =
+        (*text == m_findText) ? m_found : std::nullopt;
     const std::optional<report::TextPosition> at = m_shown->find(*text, after);
     m_findText = *text;
     m_found = at;
@@ -541,12 +573,14 @@ void PreviewWindow::editMargins() {
     if (isBuilding()) return;
     std::vector<report::PageDef>& pages = m_report.definition().pages;
     if (pages.empty()) {
-        m_hooks.showMessage(this, QStringLiteral("Margens"), QStringLiteral("O relatório não tem páginas."));
+        m_hooks.showMessage(this, QStringLiteral("Margens"),
+                            QStringLiteral("O relatório não tem páginas."));
         return;
     }
     const report::PageDef& first = pages.front();
-    const std::optional<QMarginsF> m = m_hooks.editMargins(
-        this, QMarginsF(first.marginLeftMm, first.marginTopMm, first.marginRightMm, first.marginBottomMm));
+    const std::optional<QMarginsF> m =
+        m_hooks.editMargins(this, QMarginsF(first.marginLeftMm, first.marginTopMm,
+                                            first.marginRightMm, first.marginBottomMm));
     if (!m) return;
     if (m->left() < 0 || m->top() < 0 || m->right() < 0 || m->bottom() < 0) {
         fail(QStringLiteral("As margens não podem ser negativas."));
@@ -555,7 +589,9 @@ void PreviewWindow::editMargins() {
     for (const report::PageDef& page : pages) {
         const QSizeF paper = page.paperSizeMm();
         if (m->left() + m->right() >= paper.width() || m->top() + m->bottom() >= paper.height()) {
-            fail(QStringLiteral("As margens não cabem no papel de %1 x %2 mm.").arg(paper.width()).arg(paper.height()));
+            fail(QStringLiteral("As margens não cabem no papel de %1 x %2 mm.")
+                     .arg(paper.width())
+                     .arg(paper.height()));
             return;
         }
     }
@@ -578,7 +614,8 @@ QMenu* PreviewWindow::createContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("previewContextMenu"));
     for (QAction* a : m_commands) {
-        if (a == m_zoomInAction || a == m_outline || a == m_first || a == m_close) menu->addSeparator();
+        if (a == m_zoomInAction || a == m_outline || a == m_first || a == m_close)
+            menu->addSeparator();
         menu->addAction(a);
     }
     return menu;

@@ -67,7 +67,8 @@ public:
     // Last text found, if any.
     std::optional<report::TextPosition> foundAt() const { return m_found; }
 
-    // The toolbar action whose tooltip is `text` (also the zoom and page-number items); nullptr if none.
+    // The toolbar action whose tooltip is `text` (also the zoom and page-number items); nullptr if
+    // none.
     QAction* action(const QString& text) const;
     // The actions in the order the toolbar and the context menu show them.
     const QList<QAction*>& commands() const { return m_commands; }

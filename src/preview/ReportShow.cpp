@@ -8,14 +8,16 @@
 
 namespace preview {
 
-void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared, PreviewHooks* hooks) {
+void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared,
+                PreviewHooks* hooks) {
     if (discardPrepared) report.clearPrepared();
     PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent);
     const report::PreviewSettings settings = report.effectivePreviewSettings();
     window.setModal(settings.modal);
     if (settings.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
     // Fires inside the window's modal loop, right after it has opened.
-    QTimer::singleShot(0, &window, [&window, discardPrepared] { window.startBuild(!discardPrepared); });
+    QTimer::singleShot(0, &window,
+                       [&window, discardPrepared] { window.startBuild(!discardPrepared); });
     window.exec();
 }
 

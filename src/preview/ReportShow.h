@@ -16,6 +16,7 @@ class PreviewHooks;
 // loop right after it opens, a slice at a time; problems met are shown in one "Erro" box and
 // the window stays open with what was built. Dialogs go through `hooks` (nullptr: the hooks in
 // force, see previewHooks()). Throws nothing of its own.
-void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared = true, PreviewHooks* hooks = nullptr);
+void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared = true,
+                PreviewHooks* hooks = nullptr);
 
 }  // namespace preview

@@ -17,7 +17,8 @@ std::unique_ptr<store::Table> makePreencheDataSet() {
         const std::string name = "C" + std::to_string(n);
         fields.push_back({name, store::FieldKind::Text, 1, name, 1, store::Alignment::Left, true});
     }
-    auto t = std::make_unique<store::Table>("PreencheDataSet", std::move(fields), store::TableOrder::Unordered);
+    auto t = std::make_unique<store::Table>("PreencheDataSet", std::move(fields),
+                                            store::TableOrder::Unordered);
     t->Open();
     return t;
 }
@@ -57,7 +58,8 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
         rows.resize(rows.size() + rs);
         std::byte* rec = rows.data() + static_cast<std::size_t>(count) * rs;
         for (const store::Field& f : dz) {
-            const std::int32_t n = f.def().kind == store::FieldKind::Integer ? bet.integer(f.index()) : f.asInteger();
+            const std::int32_t n =
+                f.def().kind == store::FieldKind::Integer ? bet.integer(f.index()) : f.asInteger();
             const int field = n >= 1 && n <= kBoxes ? box[n] : -1;
             if (field < 0) {
                 const std::string name = "C" + std::to_string(n);
@@ -65,11 +67,11 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
                 rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
                 load();
                 throw store::TableError(
-                    cardTable.name(),
-                    store::msg::fieldNotFound(name) + ": " +
-                        (key.empty() ? std::string("a aposta sem chave") : "a aposta \"" + key + "\"") +
-                        " tem o número " + std::to_string(n) +
-                        ", que não está no cartão (só há os números de 1 a 60).");
+                    cardTable.name(), store::msg::fieldNotFound(name) + ": " +
+                                          (key.empty() ? std::string("a aposta sem chave")
+                                                       : "a aposta \"" + key + "\"") +
+                                          " tem o número " + std::to_string(n) +
+                                          ", que não está no cartão (só há os números de 1 a 60).");
             }
             cs.setText(rec, field, "*");
         }

@@ -7,7 +7,8 @@
 
 namespace print {
 
-// The card mark table `PreencheDataSet`: fields C1..C60, one character each, unordered; open, empty.
+// The card mark table `PreencheDataSet`: fields C1..C60, one character each, unordered; open,
+// empty.
 std::unique_ptr<store::Table> makePreencheDataSet();
 
 // Fills `cardTable` with one row of marks per bet, in reverse bet order, on its first row.

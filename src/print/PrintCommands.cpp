@@ -1,8 +1,8 @@
 #include "PrintCommands.h"
 
 #include "CardMarks.h"
-#include "report/Report.h"
 #include "preview/ReportShow.h"
+#include "report/Report.h"
 
 namespace print {
 
@@ -31,8 +31,8 @@ void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
     preview::ShowReport(report, parent, true);
 }
 
-void preencher(report::Report& report, store::Table& bets, store::Table& cardTable, const QString& caminho,
-               QWidget* parent) {
+void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
+               const QString& caminho, QWidget* parent) {
     ResumeViews resume(bets);
     // The fill suspends the bets' views once, also when it fails, except when it fails before
     // that: on a closed card mark table. Whether it suspended is read from the table when the

@@ -25,7 +25,7 @@ void imprimir(report::Report& report, const QString& caminho, QWidget* parent);
 // "Preencher" (`PreencherButtonClick`): fills `cardTable` from `bets` (PreencheMarcas), loads
 // `caminho` + "preenche2.fr3" and shows the report. The bets' views, suspended by the fill, are
 // resumed exactly once on every way out; a failing fill, load or show throws after that.
-void preencher(report::Report& report, store::Table& bets, store::Table& cardTable, const QString& caminho,
-               QWidget* parent);
+void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
+               const QString& caminho, QWidget* parent);
 
 }  // namespace print

@@ -5,7 +5,8 @@
 namespace print {
 
 PrintSetup::PrintSetup(store::Table& bets, store::Table& cardTable)
-    : m_bets(QStringLiteral("frxDBDataset1"), bets), m_cards(QStringLiteral("PreechDataSet"), cardTable) {
+    : m_bets(QStringLiteral("frxDBDataset1"), bets),
+      m_cards(QStringLiteral("PreechDataSet"), cardTable) {
     m_report.addDataSource(&m_bets);
     m_report.addDataSource(&m_cards);
     m_report.setDefinition(print::cardLayout());

@@ -2,7 +2,8 @@
 
 namespace print {
 
-TableDataSource::TableDataSource(QString name, store::Table& table) : m_name(std::move(name)), m_table(table) {}
+TableDataSource::TableDataSource(QString name, store::Table& table)
+    : m_name(std::move(name)), m_table(table) {}
 
 QString TableDataSource::fieldValue(const QString& field, bool& found) const {
     const int index = m_table.FindField(field.toStdString());

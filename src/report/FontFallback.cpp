@@ -12,15 +12,21 @@ struct StandIn {
 };
 // Metric-compatible faces from fonts-liberation2, then DejaVu for the rest.
 constexpr StandIn kStandIns[] = {
-    {"arial", "Liberation Sans"},          {"helvetica", "Liberation Sans"},
-    {"ms sans serif", "Liberation Sans"},  {"microsoft sans serif", "Liberation Sans"},
-    {"times new roman", "Liberation Serif"}, {"times", "Liberation Serif"},
-    {"courier new", "Liberation Mono"},    {"courier", "Liberation Mono"},
-    {"tahoma", "DejaVu Sans"},             {"verdana", "DejaVu Sans"},
+    {"arial", "Liberation Sans"},
+    {"helvetica", "Liberation Sans"},
+    {"ms sans serif", "Liberation Sans"},
+    {"microsoft sans serif", "Liberation Sans"},
+    {"times new roman", "Liberation Serif"},
+    {"times", "Liberation Serif"},
+    {"courier new", "Liberation Mono"},
+    {"courier", "Liberation Mono"},
+    {"tahoma", "DejaVu Sans"},
+    {"verdana", "DejaVu Sans"},
     {"segoe ui", "DejaVu Sans"},
 };
 
-constexpr const char* kSymbolFamilies[] = {"webdings", "wingdings", "wingdings 2", "wingdings 3", "marlett"};
+constexpr const char* kSymbolFamilies[] = {"webdings", "wingdings", "wingdings 2", "wingdings 3",
+                                           "marlett"};
 
 }  // namespace
 

@@ -100,11 +100,21 @@ struct LayoutBuilder::Impl {
         titles.clear(), headers.clear(), data.clear(), footers.clear(), summaries.clear();
         for (const Band& band : def().bands) {
             switch (band.kind) {
-                case BandKind::ReportTitle: titles.push_back(compileBand(band)); break;
-                case BandKind::PageHeader: headers.push_back(compileBand(band)); break;
-                case BandKind::MasterData: data.push_back(compileBand(band)); break;
-                case BandKind::PageFooter: footers.push_back(compileBand(band)); break;
-                case BandKind::ReportSummary: summaries.push_back(compileBand(band)); break;
+                case BandKind::ReportTitle:
+                    titles.push_back(compileBand(band));
+                    break;
+                case BandKind::PageHeader:
+                    headers.push_back(compileBand(band));
+                    break;
+                case BandKind::MasterData:
+                    data.push_back(compileBand(band));
+                    break;
+                case BandKind::PageFooter:
+                    footers.push_back(compileBand(band));
+                    break;
+                case BandKind::ReportSummary:
+                    summaries.push_back(compileBand(band));
+                    break;
             }
         }
         const PageDef& p = def();
@@ -237,7 +247,8 @@ struct LayoutBuilder::Impl {
                 ++pageDef;
                 phase = Phase::BeginPage;
                 return;
-            case Phase::Done: return;
+            case Phase::Done:
+                return;
         }
     }
 
@@ -270,10 +281,18 @@ void LayoutBuilder::run() {
     }
 }
 
-bool LayoutBuilder::done() const { return d->phase == Impl::Phase::Done; }
-const PreparedReport& LayoutBuilder::result() const { return d->result; }
-PreparedReport LayoutBuilder::takeResult() { return std::move(d->result); }
-const QStringList& LayoutBuilder::problems() const { return d->problems; }
+bool LayoutBuilder::done() const {
+    return d->phase == Impl::Phase::Done;
+}
+const PreparedReport& LayoutBuilder::result() const {
+    return d->result;
+}
+PreparedReport LayoutBuilder::takeResult() {
+    return std::move(d->result);
+}
+const QStringList& LayoutBuilder::problems() const {
+    return d->problems;
+}
 
 PrepareResult prepare(Report& report) {
     LayoutBuilder builder(report);

@@ -21,15 +21,29 @@ QRectF units(const QRectF& mm) {
 int flags(const PreparedItem& item) {
     int f = 0;
     switch (item.hAlign) {
-        case HAlign::Left: f |= Qt::AlignLeft; break;
-        case HAlign::Center: f |= Qt::AlignHCenter; break;
-        case HAlign::Right: f |= Qt::AlignRight; break;
-        case HAlign::Justify: f |= Qt::AlignJustify; break;
+        case HAlign::Left:
+            f |= Qt::AlignLeft;
+            break;
+        case HAlign::Center:
+            f |= Qt::AlignHCenter;
+            break;
+        case HAlign::Right:
+            f |= Qt::AlignRight;
+            break;
+        case HAlign::Justify:
+            f |= Qt::AlignJustify;
+            break;
     }
     switch (item.vAlign) {
-        case VAlign::Top: f |= Qt::AlignTop; break;
-        case VAlign::Center: f |= Qt::AlignVCenter; break;
-        case VAlign::Bottom: f |= Qt::AlignBottom; break;
+        case VAlign::Top:
+            f |= Qt::AlignTop;
+            break;
+        case VAlign::Center:
+            f |= Qt::AlignVCenter;
+            break;
+        case VAlign::Bottom:
+            f |= Qt::AlignBottom;
+            break;
     }
     if (item.wordWrap) f |= Qt::TextWordWrap;
     return f;
@@ -101,14 +115,15 @@ QPageLayout pageLayoutFor(const PreparedPage& page) {
     const bool landscape = s.width() > s.height();
     const QSizeF portrait = landscape ? s.transposed() : s;
     QPageLayout layout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     layout.setMode(QPageLayout::FullPageMode);
     return layout;
 }
 
 void exportPdf(const PreparedReport& report, const QString& path) {
-    if (report.pages.empty()) throw std::runtime_error("O relatório não tem páginas para exportar.");
+    if (report.pages.empty())
+        throw std::runtime_error("O relatório não tem páginas para exportar.");
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("tavo"));

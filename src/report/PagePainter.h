@@ -23,7 +23,8 @@ public:
     // Paints page `index` (from 0); does nothing for an index out of range.
     void paint(QPainter& painter, int index);
     // Paints `page`, whose items refer to `fonts` by index.
-    static void paint(QPainter& painter, const PreparedPage& page, const std::vector<FontSpec>& fonts);
+    static void paint(QPainter& painter, const PreparedPage& page,
+                      const std::vector<FontSpec>& fonts);
 
 private:
     const PreparedReport& m_report;

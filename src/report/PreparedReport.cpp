@@ -40,7 +40,8 @@ public:
         const quint32 n = get<quint32>();
         if (n > static_cast<quint64>(m_data.size() - m_in.device()->pos())) bad("texto truncado");
         QByteArray b(static_cast<qsizetype>(n), Qt::Uninitialized);
-        if (m_in.readRawData(b.data(), static_cast<int>(n)) != static_cast<int>(n)) bad("texto truncado");
+        if (m_in.readRawData(b.data(), static_cast<int>(n)) != static_cast<int>(n))
+            bad("texto truncado");
         return QString::fromUtf8(b);
     }
     quint8 enumValue(quint8 max) {
@@ -61,7 +62,9 @@ private:
 
 [[noreturn]] void failLoad(const QString& path, const QString& why) {
     throw std::runtime_error(
-        QStringLiteral("O ficheiro '%1' não é um relatório preparado válido: %2.").arg(path, why).toStdString());
+        QStringLiteral("O ficheiro '%1' não é um relatório preparado válido: %2.")
+            .arg(path, why)
+            .toStdString());
 }
 
 }  // namespace
@@ -73,7 +76,8 @@ std::uint32_t PreparedReport::fontIndex(const FontSpec& font) {
     return static_cast<std::uint32_t>(fonts.size() - 1);
 }
 
-std::optional<TextPosition> PreparedReport::find(const QString& text, std::optional<TextPosition> after,
+std::optional<TextPosition> PreparedReport::find(const QString& text,
+                                                 std::optional<TextPosition> after,
                                                  Qt::CaseSensitivity cs) const {
     if (text.isEmpty() || pages.empty()) return std::nullopt;
     size_t startPage = 0, startItem = 0;
@@ -89,7 +93,8 @@ std::optional<TextPosition> PreparedReport::find(const QString& text, std::optio
         const size_t from = k == 0 ? startItem : 0;
         const size_t to = k == n ? std::min(startItem, items.size()) : items.size();
         for (size_t i = from; i < to; ++i)
-            if (items[i].text.contains(text, cs)) return TextPosition{static_cast<int>(p), static_cast<int>(i)};
+            if (items[i].text.contains(text, cs))
+                return TextPosition{static_cast<int>(p), static_cast<int>(i)};
     }
     return std::nullopt;
 }
@@ -97,8 +102,9 @@ std::optional<TextPosition> PreparedReport::find(const QString& text, std::optio
 void PreparedReport::saveToFile(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
     QDataStream out(&file);
     out.setVersion(QDataStream::Qt_6_0);
     out.writeRawData(kMagic, sizeof kMagic);
@@ -107,7 +113,8 @@ void PreparedReport::saveToFile(const QString& path) const {
     out << static_cast<quint32>(fonts.size());
     for (const FontSpec& f : fonts) {
         writeText(out, f.family);
-        out << f.sizePt << static_cast<quint8>(f.bold) << static_cast<quint8>(f.italic) << static_cast<quint32>(f.color);
+        out << f.sizePt << static_cast<quint8>(f.bold) << static_cast<quint8>(f.italic)
+            << static_cast<quint32>(f.color);
         writeText(out, f.charset);
     }
     out << static_cast<quint32>(pages.size());
@@ -118,13 +125,14 @@ void PreparedReport::saveToFile(const QString& path) const {
             out << it.rectMm.x() << it.rectMm.y() << it.rectMm.width() << it.rectMm.height()
                 << static_cast<quint32>(it.fontIndex) << static_cast<quint8>(it.hAlign)
                 << static_cast<quint8>(it.vAlign) << static_cast<quint8>(it.wordWrap)
-                << static_cast<quint8>(it.frame.lines) << it.frame.widthMm << static_cast<quint32>(it.frame.color)
-                << static_cast<quint32>(it.fill);
+                << static_cast<quint8>(it.frame.lines) << it.frame.widthMm
+                << static_cast<quint32>(it.frame.color) << static_cast<quint32>(it.fill);
         }
     }
     if (out.status() != QDataStream::Ok || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
 }
 
 PreparedReport PreparedReport::loadFromFile(const QString& path) {
@@ -132,7 +140,8 @@ PreparedReport PreparedReport::loadFromFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) failLoad(path, file.errorString());
     if (file.size() > kMaxFileBytes) failLoad(path, QStringLiteral("ficheiro demasiado grande"));
     const QByteArray data = file.readAll();
-    if (data.size() < static_cast<qsizetype>(sizeof kMagic) || !data.startsWith(QByteArray(kMagic, sizeof kMagic)))
+    if (data.size() < static_cast<qsizetype>(sizeof kMagic) ||
+        !data.startsWith(QByteArray(kMagic, sizeof kMagic)))
         failLoad(path, QStringLiteral("não é um relatório preparado do tavo"));
     PreparedReport r;
     try {

@@ -36,7 +36,8 @@ public:
 
     // First item after `after` (or from the start when none) whose text contains `text`;
     // wraps round to the start once. Nothing when no item matches or `text` is empty.
-    std::optional<TextPosition> find(const QString& text, std::optional<TextPosition> after = std::nullopt,
+    std::optional<TextPosition> find(const QString& text,
+                                     std::optional<TextPosition> after = std::nullopt,
                                      Qt::CaseSensitivity cs = Qt::CaseInsensitive) const;
 
     // Writes the report to `path`; throws std::runtime_error with a readable text on failure.

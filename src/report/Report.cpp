@@ -43,13 +43,14 @@ bool Report::LoadFromFile(const QString& path, bool failWhenMissing) {
 void Report::addDataSource(DataSource* source) {
     if (!source) return;
     const QString name = source->name();
-    std::erase_if(m_sources, [&](DataSource* s) {
-        return s->name().compare(name, Qt::CaseInsensitive) == 0;
-    });
+    std::erase_if(m_sources,
+                  [&](DataSource* s) { return s->name().compare(name, Qt::CaseInsensitive) == 0; });
     m_sources.push_back(source);
 }
 
-void Report::removeDataSource(DataSource* source) { std::erase(m_sources, source); }
+void Report::removeDataSource(DataSource* source) {
+    std::erase(m_sources, source);
+}
 
 DataSource* Report::findDataSource(const QString& name) const {
     for (DataSource* s : m_sources)

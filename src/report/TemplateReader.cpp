@@ -17,16 +17,21 @@ struct Fault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void fail(const QString& text) { throw Fault(text.toStdString()); }
+[[noreturn]] void fail(const QString& text) {
+    throw Fault(text.toStdString());
+}
 
-QString str(const pugi::xml_attribute& a) { return QString::fromUtf8(a.value()); }
+QString str(const pugi::xml_attribute& a) {
+    return QString::fromUtf8(a.value());
+}
 
 QString where(const pugi::xml_node& node, const char* attr) {
     return QStringLiteral("atributo '%1' de <%2>")
         .arg(QString::fromUtf8(attr), QString::fromUtf8(node.name()));
 }
 
-QString text(const pugi::xml_node& node, const char* attr, int maxChars = TemplateReader::kMaxTextChars) {
+QString text(const pugi::xml_node& node, const char* attr,
+             int maxChars = TemplateReader::kMaxTextChars) {
     const QString v = str(node.attribute(attr));
     if (v.size() > maxChars)
         fail(QStringLiteral("%1 com mais de %2 caracteres").arg(where(node, attr)).arg(maxChars));
@@ -42,7 +47,10 @@ double number(const pugi::xml_node& node, const char* attr, double fallback, dou
         fail(QStringLiteral("valor '%1' inválido no %2").arg(str(a).left(40), where(node, attr)));
     if (v < lo || v > hi)
         fail(QStringLiteral("valor %1 fora dos limites [%2, %3] no %4")
-                 .arg(str(a).left(40)).arg(lo).arg(hi).arg(where(node, attr)));
+                 .arg(str(a).left(40))
+                 .arg(lo)
+                 .arg(hi)
+                 .arg(where(node, attr)));
     return v;
 }
 
@@ -52,7 +60,8 @@ bool flag(const pugi::xml_node& node, const char* attr, bool fallback) {
     const QString v = str(a);
     if (v == QLatin1String("true")) return true;
     if (v == QLatin1String("false")) return false;
-    fail(QStringLiteral("valor '%1' inválido no %2 (esperado true ou false)").arg(v.left(40), where(node, attr)));
+    fail(QStringLiteral("valor '%1' inválido no %2 (esperado true ou false)")
+             .arg(v.left(40), where(node, attr)));
 }
 
 QRgb colour(const pugi::xml_node& node, const char* attr, QRgb fallback) {
@@ -81,12 +90,18 @@ FrameSpec frame(const pugi::xml_node& node) {
     FrameSpec fr;
     const QStringList parts = text(node, "lines", 200).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString& p : parts) {
-        if (p == QLatin1String("left")) fr.lines |= FrameSpec::Left;
-        else if (p == QLatin1String("top")) fr.lines |= FrameSpec::Top;
-        else if (p == QLatin1String("right")) fr.lines |= FrameSpec::Right;
-        else if (p == QLatin1String("bottom")) fr.lines |= FrameSpec::Bottom;
-        else if (p == QLatin1String("all")) fr.lines |= FrameSpec::All;
-        else fail(QStringLiteral("linha '%1' inválida no %2").arg(p.left(40), where(node, "lines")));
+        if (p == QLatin1String("left"))
+            fr.lines |= FrameSpec::Left;
+        else if (p == QLatin1String("top"))
+            fr.lines |= FrameSpec::Top;
+        else if (p == QLatin1String("right"))
+            fr.lines |= FrameSpec::Right;
+        else if (p == QLatin1String("bottom"))
+            fr.lines |= FrameSpec::Bottom;
+        else if (p == QLatin1String("all"))
+            fr.lines |= FrameSpec::All;
+        else
+            fail(QStringLiteral("linha '%1' inválida no %2").arg(p.left(40), where(node, "lines")));
     }
     fr.widthMm = number(node, "width", fr.widthMm, 0.0, 50.0);
     fr.color = colour(node, "color", fr.color);
@@ -98,7 +113,8 @@ HAlign hAlign(const pugi::xml_node& node) {
     if (!a) return HAlign::Left;
     for (HAlign h : {HAlign::Left, HAlign::Center, HAlign::Right, HAlign::Justify})
         if (std::strcmp(a.value(), xml::hAlignName(h)) == 0) return h;
-    fail(QStringLiteral("alinhamento '%1' inválido no %2").arg(str(a).left(40), where(node, "hAlign")));
+    fail(QStringLiteral("alinhamento '%1' inválido no %2")
+             .arg(str(a).left(40), where(node, "hAlign")));
 }
 
 VAlign vAlign(const pugi::xml_node& node) {
@@ -106,11 +122,15 @@ VAlign vAlign(const pugi::xml_node& node) {
     if (!a) return VAlign::Top;
     for (VAlign v : {VAlign::Top, VAlign::Center, VAlign::Bottom})
         if (std::strcmp(a.value(), xml::vAlignName(v)) == 0) return v;
-    fail(QStringLiteral("alinhamento '%1' inválido no %2").arg(str(a).left(40), where(node, "vAlign")));
+    fail(QStringLiteral("alinhamento '%1' inválido no %2")
+             .arg(str(a).left(40), where(node, "vAlign")));
 }
 
 void count(int& n, int max, const char* what) {
-    if (++n > max) fail(QStringLiteral("demasiados elementos <%1> (máximo %2)").arg(QString::fromUtf8(what)).arg(max));
+    if (++n > max)
+        fail(QStringLiteral("demasiados elementos <%1> (máximo %2)")
+                 .arg(QString::fromUtf8(what))
+                 .arg(max));
 }
 
 Cell cell(const pugi::xml_node& node) {
@@ -159,7 +179,8 @@ PageDef page(const pugi::xml_node& node, int& bands, int& cells) {
     p.paperWidthMm = number(node, "width", p.paperWidthMm, 1.0, m);
     p.paperHeightMm = number(node, "height", p.paperHeightMm, 1.0, m);
     const QString orientation = text(node, "orientation", 40);
-    if (orientation == QLatin1String("landscape")) p.orientation = PageDef::Orientation::Landscape;
+    if (orientation == QLatin1String("landscape"))
+        p.orientation = PageDef::Orientation::Landscape;
     else if (!orientation.isEmpty() && orientation != QLatin1String("portrait"))
         fail(QStringLiteral("orientação '%1' inválida").arg(orientation));
     p.marginLeftMm = number(node, "marginLeft", p.marginLeftMm, 0.0, m);
@@ -167,7 +188,8 @@ PageDef page(const pugi::xml_node& node, int& bands, int& cells) {
     p.marginTopMm = number(node, "marginTop", p.marginTopMm, 0.0, m);
     p.marginBottomMm = number(node, "marginBottom", p.marginBottomMm, 0.0, m);
     const QSizeF size = p.paperSizeMm();
-    if (p.marginLeftMm + p.marginRightMm >= size.width() || p.marginTopMm + p.marginBottomMm >= size.height())
+    if (p.marginLeftMm + p.marginRightMm >= size.width() ||
+        p.marginTopMm + p.marginBottomMm >= size.height())
         fail(QStringLiteral("as margens da página '%1' não deixam área de impressão").arg(p.name));
     for (const pugi::xml_node b : node.children("band")) {
         count(bands, TemplateReader::kMaxBands, "band");
@@ -182,7 +204,9 @@ ReportDefinition definition(const pugi::xml_document& doc) {
         fail(QStringLiteral("o elemento principal não é <%1>").arg(QString::fromUtf8(xml::kRoot)));
     const int version = static_cast<int>(number(root, "version", 0, 0, 1e9));
     if (version != xml::kVersion)
-        fail(QStringLiteral("versão %1 do formato não suportada (esperada %2)").arg(version).arg(xml::kVersion));
+        fail(QStringLiteral("versão %1 do formato não suportada (esperada %2)")
+                 .arg(version)
+                 .arg(xml::kVersion));
 
     ReportDefinition d;
     d.name = text(root, "name", 200);
@@ -191,7 +215,8 @@ ReportDefinition definition(const pugi::xml_document& doc) {
         // A program holding "]]>" is written as several CDATA sections: join them all.
         QByteArray program;
         for (const pugi::xml_node part : s.children())
-            if (part.type() == pugi::node_cdata || part.type() == pugi::node_pcdata) program += part.value();
+            if (part.type() == pugi::node_cdata || part.type() == pugi::node_pcdata)
+                program += part.value();
         if (program.size() > 1024 * 1024) fail(QStringLiteral("programa com mais de 1 MiB"));
         d.script.text = QString::fromUtf8(program);
     }
@@ -230,9 +255,10 @@ ReportDefinition definition(const pugi::xml_document& doc) {
 }
 
 [[noreturn]] void failFile(const QString& source, const QString& why) {
-    throw std::runtime_error(QStringLiteral("O ficheiro '%1' não pode ser lido como modelo de relatório: %2.")
-                                 .arg(source, why)
-                                 .toStdString());
+    throw std::runtime_error(
+        QStringLiteral("O ficheiro '%1' não pode ser lido como modelo de relatório: %2.")
+            .arg(source, why)
+            .toStdString());
 }
 
 }  // namespace
@@ -248,12 +274,13 @@ ReportDefinition TemplateReader::readFile(const QString& path) {
 }
 
 ReportDefinition TemplateReader::readBytes(const QByteArray& data, const QString& sourceName) {
-    if (data.size() > kMaxFileBytes) failFile(sourceName, QStringLiteral("tem mais de %1 bytes").arg(kMaxFileBytes));
+    if (data.size() > kMaxFileBytes)
+        failFile(sourceName, QStringLiteral("tem mais de %1 bytes").arg(kMaxFileBytes));
     pugi::xml_document doc;
     // Keep line breaks inside attributes (cell texts), no DTD, no entities beyond XML's own.
     const unsigned options = pugi::parse_default & ~pugi::parse_wconv_attribute;
-    const pugi::xml_parse_result r = doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), options,
-                                                     pugi::encoding_utf8);
+    const pugi::xml_parse_result r = doc.load_buffer(
+        data.constData(), static_cast<size_t>(data.size()), options, pugi::encoding_utf8);
     if (!r)
         failFile(sourceName, QStringLiteral("XML inválido (%1, no byte %2)")
                                  .arg(QString::fromUtf8(r.description()))

@@ -17,8 +17,8 @@ public:
     static constexpr int kMaxBands = 1000;                    // bands per report
     static constexpr int kMaxCells = 50000;                   // cells per report
     static constexpr int kMaxTextChars = 10000;               // characters in one cell text
-    static constexpr int kMaxEntries = 1000;                  // data sources, variables, styles, options each
-    static constexpr double kMaxMm = 2000.0;                  // largest length in millimetres
+    static constexpr int kMaxEntries = 1000;  // data sources, variables, styles, options each
+    static constexpr double kMaxMm = 2000.0;  // largest length in millimetres
 
     // Reads the template file at `path`.
     static ReportDefinition readFile(const QString& path);

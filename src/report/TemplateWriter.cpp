@@ -1,8 +1,8 @@
 #include "TemplateWriter.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QFile>
+#include <QLocale>
 #include <QSaveFile>
 #include <pugixml.hpp>
 #include <sstream>
@@ -22,10 +22,13 @@ void setMm(pugi::xml_node node, const char* attr, double v) {
     set(node, attr, QString::number(v, 'g', QLocale::FloatingPointShortest));
 }
 
-void setBool(pugi::xml_node node, const char* attr, bool v) { node.append_attribute(attr).set_value(v ? "true" : "false"); }
+void setBool(pugi::xml_node node, const char* attr, bool v) {
+    node.append_attribute(attr).set_value(v ? "true" : "false");
+}
 
 // One `<element name="…" value="…"/>` per pair.
-void appendPairs(pugi::xml_node root, const char* element, const std::vector<std::pair<QString, QString>>& pairs) {
+void appendPairs(pugi::xml_node root, const char* element,
+                 const std::vector<std::pair<QString, QString>>& pairs) {
     for (const auto& [k, v] : pairs) {
         pugi::xml_node n = root.append_child(element);
         set(n, "name", k);
@@ -117,8 +120,9 @@ QByteArray TemplateWriter::toBytes(const ReportDefinition& d) {
         set(n, "name", p.name);
         setMm(n, "width", p.paperWidthMm);
         setMm(n, "height", p.paperHeightMm);
-        set(n, "orientation", p.orientation == PageDef::Orientation::Landscape ? QStringLiteral("landscape")
-                                                                                : QStringLiteral("portrait"));
+        set(n, "orientation",
+            p.orientation == PageDef::Orientation::Landscape ? QStringLiteral("landscape")
+                                                             : QStringLiteral("portrait"));
         setMm(n, "marginLeft", p.marginLeftMm);
         setMm(n, "marginRight", p.marginRightMm);
         setMm(n, "marginTop", p.marginTopMm);
@@ -135,8 +139,9 @@ void TemplateWriter::writeFile(const ReportDefinition& d, const QString& path) {
     QSaveFile file(path);
     const QByteArray bytes = toBytes(d);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
 }
 
 }  // namespace report

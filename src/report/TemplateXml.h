@@ -15,26 +15,34 @@ struct BandKindName {
     BandKind kind;
     const char* name;
 };
-inline constexpr BandKindName kBandKinds[] = {
-    {BandKind::ReportTitle, "reportTitle"}, {BandKind::PageHeader, "pageHeader"},
-    {BandKind::MasterData, "masterData"},   {BandKind::PageFooter, "pageFooter"},
-    {BandKind::ReportSummary, "reportSummary"}};
+inline constexpr BandKindName kBandKinds[] = {{BandKind::ReportTitle, "reportTitle"},
+                                              {BandKind::PageHeader, "pageHeader"},
+                                              {BandKind::MasterData, "masterData"},
+                                              {BandKind::PageFooter, "pageFooter"},
+                                              {BandKind::ReportSummary, "reportSummary"}};
 
 inline const char* hAlignName(HAlign a) {
     switch (a) {
-        case HAlign::Left: return "left";
-        case HAlign::Center: return "center";
-        case HAlign::Right: return "right";
-        case HAlign::Justify: return "justify";
+        case HAlign::Left:
+            return "left";
+        case HAlign::Center:
+            return "center";
+        case HAlign::Right:
+            return "right";
+        case HAlign::Justify:
+            return "justify";
     }
     return "left";
 }
 
 inline const char* vAlignName(VAlign a) {
     switch (a) {
-        case VAlign::Top: return "top";
-        case VAlign::Center: return "center";
-        case VAlign::Bottom: return "bottom";
+        case VAlign::Top:
+            return "top";
+        case VAlign::Center:
+            return "center";
+        case VAlign::Bottom:
+            return "bottom";
     }
     return "top";
 }

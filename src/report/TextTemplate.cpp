@@ -12,22 +12,29 @@ qsizetype closing(const QString& text, qsizetype open) {
     bool quoted = false;
     for (qsizetype i = open + 1; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == QLatin1Char('"')) quoted = !quoted;
-        else if (c == QLatin1Char(']') && !quoted) return i;
-        else if (c == QLatin1Char('[') && !quoted) return -1;
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(']') && !quoted)
+            return i;
+        else if (c == QLatin1Char('[') && !quoted)
+            return -1;
     }
     return -1;
 }
 
 }  // namespace
 
-TextTemplate TextTemplate::compile(const QString& text, const Report& report, const ProblemSink& sink) {
-    static const QRegularExpression fieldRef(QStringLiteral(R"re(^\s*([^."\s][^."]*?)\s*\.\s*"([^"]*)"\s*$)re"));
+TextTemplate TextTemplate::compile(const QString& text, const Report& report,
+                                   const ProblemSink& sink) {
+    static const QRegularExpression fieldRef(
+        QStringLiteral(R"re(^\s*([^."\s][^."]*?)\s*\.\s*"([^"]*)"\s*$)re"));
     TextTemplate t;
     auto literal = [&t](const QString& s) {
         if (s.isEmpty()) return;
-        if (!t.m_parts.empty() && t.m_parts.back().kind == Kind::Literal) t.m_parts.back().text += s;
-        else t.m_parts.push_back({Kind::Literal, s, nullptr});
+        if (!t.m_parts.empty() && t.m_parts.back().kind == Kind::Literal)
+            t.m_parts.back().text += s;
+        else
+            t.m_parts.push_back({Kind::Literal, s, nullptr});
     };
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -44,9 +51,11 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report, co
         const QString word = inner.trimmed();
         pos = close + 1;
 
-        static const std::pair<const char*, Kind> systemNames[] = {
-            {"Page", Kind::Page}, {"TotalPages", Kind::TotalPages}, {"Date", Kind::Date},
-            {"Time", Kind::Time}, {"Line", Kind::Line}};
+        static const std::pair<const char*, Kind> systemNames[] = {{"Page", Kind::Page},
+                                                                   {"TotalPages", Kind::TotalPages},
+                                                                   {"Date", Kind::Date},
+                                                                   {"Time", Kind::Time},
+                                                                   {"Line", Kind::Line}};
         bool done = false;
         for (const auto& [n, kind] : systemNames)
             if (word.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) {
@@ -78,19 +87,27 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report, co
     return t;
 }
 
-QString TextTemplate::value(const Part& part, const SystemValues& values, const ProblemSink& sink) const {
+QString TextTemplate::value(const Part& part, const SystemValues& values,
+                            const ProblemSink& sink) const {
     switch (part.kind) {
-        case Kind::Literal: return part.text;
-        case Kind::Page: return QString::number(values.page);
-        case Kind::TotalPages: return values.totalPages;
-        case Kind::Date: return values.date;
-        case Kind::Time: return values.time;
-        case Kind::Line: return QString::number(values.line);
+        case Kind::Literal:
+            return part.text;
+        case Kind::Page:
+            return QString::number(values.page);
+        case Kind::TotalPages:
+            return values.totalPages;
+        case Kind::Date:
+            return values.date;
+        case Kind::Time:
+            return values.time;
+        case Kind::Line:
+            return QString::number(values.line);
         case Kind::Field: {
             bool found = false;
             QString v = part.source->fieldValue(part.text, found);
             if (!found)
-                sink(QStringLiteral("Campo '%1' não encontrado em '%2'").arg(part.text, part.source->name()));
+                sink(QStringLiteral("Campo '%1' não encontrado em '%2'")
+                         .arg(part.text, part.source->name()));
             return v;
         }
     }

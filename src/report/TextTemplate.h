@@ -18,11 +18,11 @@ public:
 
     // Values that do not come from data sources.
     struct SystemValues {
-        int page = 0;             // [Page]
-        int line = 0;             // [Line]: row number in the band being laid out
-        QString date;             // [Date]
-        QString time;             // [Time]
-        QString totalPages;       // [TotalPages]; the layout passes a marker until the count is known
+        int page = 0;        // [Page]
+        int line = 0;        // [Line]: row number in the band being laid out
+        QString date;        // [Date]
+        QString time;        // [Time]
+        QString totalPages;  // [TotalPages]; the layout passes a marker until the count is known
     };
 
     // Splits `text`; references to unknown data sources or unknown names are reported to `sink`

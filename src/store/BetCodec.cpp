@@ -11,7 +11,9 @@
 namespace store {
 
 namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -20,13 +22,16 @@ bool sameNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-const char* expectedKindName(FieldKind k) { return k == FieldKind::Text ? "String" : "Integer"; }
+const char* expectedKindName(FieldKind k) {
+    return k == FieldKind::Text ? "String" : "Integer";
+}
 }  // namespace
 
 bool hasXmlExtension(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return false;
     return sameNoCase(name.substr(dot), ".xml");
 }
 
@@ -51,7 +56,8 @@ void FileBuffer::reserve(std::size_t n) {
             const auto base = reinterpret_cast<std::uintptr_t>(map);
             data = reinterpret_cast<char*>((base + kHugePage - 1) & ~(kHugePage - 1));
 #ifdef MADV_HUGEPAGE
-            ::madvise(data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)), MADV_HUGEPAGE);
+            ::madvise(data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)),
+                      MADV_HUGEPAGE);
 #endif
         }
     }
@@ -75,8 +81,10 @@ void FileBuffer::resize(std::size_t n) {
 }
 
 void FileBuffer::release() {
-    if (m_map) ::munmap(m_map, m_mapped);
-    else std::free(m_data);
+    if (m_map)
+        ::munmap(m_map, m_mapped);
+    else
+        std::free(m_data);
     m_data = nullptr;
     m_map = nullptr;
     m_size = m_capacity = m_mapped = 0;
@@ -124,7 +132,9 @@ void decodeBetFile(char* data, std::size_t size, Table& t) {
     } else {
         std::size_t i = 0;
         if (view.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-        while (i < view.size() && (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n')) ++i;
+        while (i < view.size() &&
+               (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n'))
+            ++i;
         if (i >= view.size() || view[i] != '<')
             throw BetFormatError("the content is neither a binary bet packet nor an XML document");
         rows = decodeXml(data, size, t.schema(), t.name());
@@ -159,15 +169,20 @@ std::size_t utf8ValidPrefix(std::string_view s) {
         }
         std::size_t len;
         unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
         else if (c >= 0xE0 && c <= 0xEF) {
             len = 3;
-            if (c == 0xE0) lo = 0xA0;       // no overlong forms
-            else if (c == 0xED) hi = 0x9F;  // no surrogates
+            if (c == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (c == 0xED)
+                hi = 0x9F;  // no surrogates
         } else if (c >= 0xF0 && c <= 0xF4) {
             len = 4;
-            if (c == 0xF0) lo = 0x90;
-            else if (c == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
         } else {
             return i;
         }
@@ -193,8 +208,10 @@ RecordLayout::RecordLayout(const Schema& schema) : narrow(schema.intWidth() == I
     std::size_t off = (static_cast<std::size_t>(n) + 7) / 8;
     for (int f = 0; f < n; ++f) {
         offset.push_back(off);
-        off += schema.field(f).kind == FieldKind::Text ? 1 + static_cast<std::size_t>(schema.field(f).size)
-                                                        : narrow ? 1 : 4;
+        off += schema.field(f).kind == FieldKind::Text
+                   ? 1 + static_cast<std::size_t>(schema.field(f).size)
+               : narrow ? 1
+                        : 4;
     }
     bool same = off == schema.recordSize();
     std::vector<std::byte> probe(schema.recordSize());
@@ -212,7 +229,8 @@ RecordLayout::RecordLayout(const Schema& schema) : narrow(schema.intWidth() == I
         same = same && present(probe.data(), f);
         for (int g = 0; same && g < n; ++g) same = (g == f) == present(probe.data(), g);
     }
-    if (!same) throw std::logic_error("the packed record layout is not the one the bet file codecs know");
+    if (!same)
+        throw std::logic_error("the packed record layout is not the one the bet file codecs know");
 }
 
 ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
@@ -236,8 +254,9 @@ ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
         const bool fits = def.kind == FieldKind::Text ? kind.isText : kind.isWholeNumber;
         if (!fits) {
             if (!m.error)
-                m.error.emplace(tableName, "Type mismatch for field '" + def.label + "', expecting: " +
-                                               expectedKindName(def.kind) + " actual: " + kind.name);
+                m.error.emplace(tableName, "Type mismatch for field '" + def.label +
+                                               "', expecting: " + expectedKindName(def.kind) +
+                                               " actual: " + kind.name);
             continue;
         }
         m.columnOfField[static_cast<std::size_t>(f)] = col;

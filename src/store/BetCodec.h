@@ -16,7 +16,8 @@
 
 namespace store {
 
-// Content that is in neither encoding, or a damaged one; what() says what is wrong, without the path.
+// Content that is in neither encoding, or a damaged one; what() says what is wrong, without the
+// path.
 class BetFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -103,8 +104,10 @@ void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes);
 // Decodes a binary packet / an XML document for a table of schema `schema` named `tableName`.
 // Format faults raise BetFormatError; a missing or mistyped field raises TableError.
 // decodeXml parses `doc` in place and so changes it.
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName);
-DecodedRows decodeXml(char* doc, std::size_t size, const Schema& schema, const std::string& tableName);
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema,
+                         const std::string& tableName);
+DecodedRows decodeXml(char* doc, std::size_t size, const Schema& schema,
+                      const std::string& tableName);
 inline DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName) {
     return decodeXml(doc.data(), doc.size(), schema, tableName);
 }
@@ -113,28 +116,32 @@ inline DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::
 // was (closed, in a load) when this raises. Empty `bytes` are a format error here: the zero-byte
 // rule belongs to LoadFromFile. `bytes` may be changed.
 void decodeBetFile(char* bytes, std::size_t size, Table& t);
-inline void decodeBetFile(std::string& bytes, Table& t) { decodeBetFile(bytes.data(), bytes.size(), t); }
+inline void decodeBetFile(std::string& bytes, Table& t) {
+    decodeBetFile(bytes.data(), bytes.size(), t);
+}
 
 namespace detail {
 
 // Length of the valid UTF-8 prefix of `s` (s.size() when all of it is valid).
 std::size_t utf8ValidPrefix(std::string_view s);
-inline bool isUtf8(std::string_view s) { return utf8ValidPrefix(s) == s.size(); }
+inline bool isUtf8(std::string_view s) {
+    return utf8ValidPrefix(s) == s.size();
+}
 
 // Longest prefix of `s` with at most `maxBytes` bytes that does not cut a UTF-8 sequence.
 std::string_view cutToWidth(std::string_view s, std::size_t maxBytes);
 
 // A column as a file declares it, reduced to what matching needs.
 struct ColumnKind {
-    std::string name;      // kind name used in "Type mismatch" messages ("String", "Integer", ...)
+    std::string name;  // kind name used in "Type mismatch" messages ("String", "Integer", ...)
     bool isText = false;
     bool isWholeNumber = false;  // every value fits a signed 32-bit number
 };
 
 // For each field of `schema`, the index of the file column it takes its values from.
 struct ColumnMatch {
-    std::vector<int> columnOfField;    // per field
-    std::optional<TableError> error;   // the first missing or mistyped field, raised after decoding
+    std::vector<int> columnOfField;   // per field
+    std::optional<TableError> error;  // the first missing or mistyped field, raised after decoding
 };
 
 // Matches columns to fields by name (ASCII case-insensitive), in field order; the first field
@@ -171,7 +178,9 @@ struct RecordLayout {
     static bool present(const std::byte* rec, int f) {
         return (std::to_integer<unsigned>(rec[f >> 3]) >> (f & 7)) & 1u;
     }
-    static void markPresent(std::byte* rec, int f) { rec[f >> 3] |= static_cast<std::byte>(1u << (f & 7)); }
+    static void markPresent(std::byte* rec, int f) {
+        rec[f >> 3] |= static_cast<std::byte>(1u << (f & 7));
+    }
 };
 
 }  // namespace detail

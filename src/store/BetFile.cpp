@@ -102,8 +102,10 @@ void SaveToFile(Table& bets, const std::string& path) {
 
     const bool xml = hasXmlExtension(path);
     if (bets.isPending()) {
-        if (bets.Modified()) bets.Post();  // a refused post stops the save with its error
-        else bets.Cancel();
+        if (bets.Modified())
+            bets.Post();  // a refused post stops the save with its error
+        else
+            bets.Cancel();
     }
 
     try {
@@ -124,10 +126,12 @@ void SaveToFile(Table& bets, const std::string& path) {
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
-    if (::rename(tmp.path.c_str(), target.c_str()) != 0) failWith("Cannot create file", shown, errno);
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0)
+        failWith("Cannot create file", shown, errno);
     tmp.kept = true;
     // Make the rename itself durable; a failure here loses nothing already written.
-    Fd dir{::open(t.parent_path().empty() ? "." : t.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    Fd dir{::open(t.parent_path().empty() ? "." : t.parent_path().c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
@@ -170,7 +174,8 @@ void loadClosed(Table& bets, const std::string& path) {
     try {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
-        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() + ".");
+        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() +
+                                 ".");
     }
 }
 

@@ -27,10 +27,10 @@ struct TypeInfo {
     bool isSigned;
 };
 constexpr TypeInfo kTypes[] = {
-    {0x00490001, "String", true, false},   {0x00490002, "String", true, false},
-    {0x00010001, "ShortInt", false, true}, {0x00010002, "SmallInt", false, true},
-    {0x00010004, "Integer", false, true},  {0x00010008, "LargeInt", false, true},
-    {0x00020001, "Byte", false, false},    {0x00020002, "Word", false, false},
+    {0x00490001, "String", true, false},    {0x00490002, "String", true, false},
+    {0x00010001, "ShortInt", false, true},  {0x00010002, "SmallInt", false, true},
+    {0x00010004, "Integer", false, true},   {0x00010008, "LargeInt", false, true},
+    {0x00020001, "Byte", false, false},     {0x00020002, "Word", false, false},
     {0x00020004, "LongWord", false, false}, {0x00020008, "UInt64", false, false},
     {0x00040008, "Float", false, false},
 };
@@ -40,7 +40,9 @@ const TypeInfo* findType(std::uint32_t word) {
         if (t.word == word) return &t;
     return nullptr;
 }
-unsigned typeSize(std::uint32_t word) { return word & 0xFFFFu; }
+unsigned typeSize(std::uint32_t word) {
+    return word & 0xFFFFu;
+}
 bool fitsInt32(const TypeInfo& t) {
     if (t.text || t.word == 0x00040008) return false;
     const unsigned size = typeSize(t.word);
@@ -63,7 +65,8 @@ public:
     }
     void bytes(std::string_view s) { m_out.append(s); }
     void shortName(std::string_view s) {
-        if (s.size() > 255) throw BetEncodeError("the name \"" + std::string(s) + "\" is longer than 255 bytes");
+        if (s.size() > 255)
+            throw BetEncodeError("the name \"" + std::string(s) + "\" is longer than 255 bytes");
         u8(static_cast<unsigned>(s.size()));
         bytes(s);
     }
@@ -72,7 +75,9 @@ private:
     std::string& m_out;
 };
 
-std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
+std::string rowLabel(std::int64_t row) {
+    return "row " + std::to_string(row + 1);
+}
 
 // The fast row paths handle the bet table's shape: one text of at most 16 bytes, then six
 // numbers back to back. Its text moves as two 8-byte words, the bytes beyond its length
@@ -159,14 +164,17 @@ public:
         }
         // The bet table's shape: text first, then numbers back to back, one bitmap byte.
         // Its rows that hold every value are written in two copies.
-        m_fast = std::endian::native == std::endian::little && m_ncols == kFastColumns && m_plan[0].text &&
-                 m_schema.field(0).size <= static_cast<int>(kFastTextRoom) &&
-                 m_plan[1].offset == m_plan[0].offset + 1 + static_cast<std::size_t>(m_schema.field(0).size) &&
+        m_fast = std::endian::native == std::endian::little && m_ncols == kFastColumns &&
+                 m_plan[0].text && m_schema.field(0).size <= static_cast<int>(kFastTextRoom) &&
+                 m_plan[1].offset ==
+                     m_plan[0].offset + 1 + static_cast<std::size_t>(m_schema.field(0).size) &&
                  m_plan[0].offset + 1 + kFastTextRoom <= m_schema.recordSize();
         for (int f = 1; m_fast && f < m_ncols; ++f)
             m_fast = !m_plan[static_cast<std::size_t>(f)].text &&
-                     m_plan[static_cast<std::size_t>(f)].offset == m_plan[1].offset + step * static_cast<std::size_t>(f - 1);
-        for (int f = 0; m_fast && f < m_ncols; ++f) detail::RecordLayout::markPresent(&m_allPresent, f);
+                     m_plan[static_cast<std::size_t>(f)].offset ==
+                         m_plan[1].offset + step * static_cast<std::size_t>(f - 1);
+        for (int f = 0; m_fast && f < m_ncols; ++f)
+            detail::RecordLayout::markPresent(&m_allPresent, f);
     }
 
     std::size_t maxRow = 0;
@@ -231,8 +239,8 @@ private:
                     p[i] = static_cast<char>(c);
                 }
                 if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
-                    throw BetEncodeError("the value of " + m_schema.field(f).name + " in " + rowLabel(r) +
-                                         " is not valid UTF-8 text");
+                    throw BetEncodeError("the value of " + m_schema.field(f).name + " in " +
+                                         rowLabel(r) + " is not valid UTF-8 text");
                 p += 1 + len;
             } else {
                 const auto u = static_cast<std::uint32_t>(m_layout.number(v));
@@ -299,7 +307,9 @@ public:
     explicit Reader(std::string_view s) : m_s(s) {}
     std::size_t pos() const { return m_pos; }
     std::size_t left() const { return m_s.size() - m_pos; }
-    const unsigned char* here() const { return reinterpret_cast<const unsigned char*>(m_s.data()) + m_pos; }
+    const unsigned char* here() const {
+        return reinterpret_cast<const unsigned char*>(m_s.data()) + m_pos;
+    }
     void skip(std::size_t n) { m_pos += n; }  // the caller has checked that n bytes remain
     void need(std::size_t n, const char* what) const {
         if (n > left()) [[unlikely]]
@@ -354,11 +364,13 @@ std::string checkedText(std::string_view v, const std::string& owner) {
 void skipParameters(Reader& in, const std::string& owner) {
     const auto count = static_cast<unsigned>(in.uint(2, "a parameter count"));
     for (unsigned i = 0; i < count; ++i) {
-        const std::string name = checkedText(in.shortText("a parameter name"), "a parameter name of " + owner);
-        const TypeInfo& type =
-            knownType(static_cast<std::uint32_t>(in.uint(4, "a parameter type")), "the parameter " + name + " of " + owner);
+        const std::string name =
+            checkedText(in.shortText("a parameter name"), "a parameter name of " + owner);
+        const TypeInfo& type = knownType(static_cast<std::uint32_t>(in.uint(4, "a parameter type")),
+                                         "the parameter " + name + " of " + owner);
         if (type.text) {
-            const auto n = static_cast<std::size_t>(in.uint(typeSize(type.word), "a parameter value"));
+            const auto n =
+                static_cast<std::size_t>(in.uint(typeSize(type.word), "a parameter value"));
             checkedText(in.take(n, "a parameter value"), "the parameter " + name + " of " + owner);
         } else {
             in.take(typeSize(type.word), "a parameter value");
@@ -379,17 +391,20 @@ namespace {
 // A number the narrow records being built cannot hold: decoding starts over wide.
 struct NeedsWide {};
 
-DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const std::string& tableName) {
+DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
+                           const std::string& tableName) {
     Reader in(bytes);
     const std::string_view sig = in.take(4, "the signature");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
         throw BetFormatError("the content does not start with the binary packet signature");
     const auto version = in.uint(4, "the header");
     if (version != kVersion)
-        throw BetFormatError("the binary packet has the unsupported version " + std::to_string(version));
+        throw BetFormatError("the binary packet has the unsupported version " +
+                             std::to_string(version));
     const auto headerLength = in.uint(4, "the header");
     if (headerLength < kHeaderLength || headerLength > bytes.size())
-        throw BetFormatError("the binary packet's header length " + std::to_string(headerLength) + " does not fit");
+        throw BetFormatError("the binary packet's header length " + std::to_string(headerLength) +
+                             " does not fit");
     const auto ncols = static_cast<std::size_t>(in.uint(2, "the header"));
     const auto nrows = in.uint(4, "the header");
     in.uint(4, "the header");
@@ -410,7 +425,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
         const std::string colLabel = "column " + std::to_string(c + 1);
         std::string name = checkedText(in.shortText("a column name"), "the name of " + colLabel);
         const std::string owner = "the column '" + name + "'";
-        const TypeInfo& type = knownType(static_cast<std::uint32_t>(in.uint(4, "a column type")), owner);
+        const TypeInfo& type =
+            knownType(static_cast<std::uint32_t>(in.uint(4, "a column type")), owner);
         in.uint(2, "column attributes");
         skipParameters(in, owner);
         kinds.push_back({type.name, type.text, fitsInt32(type)});
@@ -419,7 +435,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
     }
     skipParameters(in, "the table");
     if (metaLength != in.pos())
-        throw BetFormatError("the binary packet's header gives the length " + std::to_string(metaLength) +
+        throw BetFormatError("the binary packet's header gives the length " +
+                             std::to_string(metaLength) +
                              " for the field definitions, which take " + std::to_string(in.pos()));
 
     detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
@@ -455,21 +472,25 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
         const int f = fieldOfColumn[c];
         plan.push_back({types[c]->text, types[c]->isSigned, typeSize(types[c]->word), f,
                         f >= 0 ? layout.offset[static_cast<std::size_t>(f)] : 0,
-                        f >= 0 && schema.field(f).kind == FieldKind::Text ? static_cast<std::size_t>(schema.field(f).size) : 0});
+                        f >= 0 && schema.field(f).kind == FieldKind::Text
+                            ? static_cast<std::size_t>(schema.field(f).size)
+                            : 0});
     }
     // Rows as saves write them: the text column first with a 1-byte length, then 4-byte
     // numbers, each column to the field of its position, all in one bitmap byte. A row of
     // that shape that holds every value, no text over the field's width and ASCII text
     // only is copied in two pieces; any other row takes the general way below.
     bool fast = std::endian::native == std::endian::little && ncols == kFastColumns &&
-                ncols == static_cast<std::size_t>(schema.count()) && plan[0].text && plan[0].size == 1 &&
-                plan[0].field == 0 && plan[0].width <= kFastTextRoom &&
-                plan[1].offset == plan[0].offset + 1 + plan[0].width && plan[0].offset + 1 + kFastTextRoom <= rs;
+                ncols == static_cast<std::size_t>(schema.count()) && plan[0].text &&
+                plan[0].size == 1 && plan[0].field == 0 && plan[0].width <= kFastTextRoom &&
+                plan[1].offset == plan[0].offset + 1 + plan[0].width &&
+                plan[0].offset + 1 + kFastTextRoom <= rs;
     for (std::size_t c = 1; fast && c < ncols; ++c)
         fast = !plan[c].text && plan[c].size == 4 && plan[c].field == static_cast<int>(c) &&
                plan[c].offset == plan[1].offset + step * (c - 1);
     std::byte allPresent{0};
-    for (std::size_t c = 0; fast && c < ncols; ++c) detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
+    for (std::size_t c = 0; fast && c < ncols; ++c)
+        detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
     const std::size_t textOffset = fast ? plan[0].offset : 0;
     const std::size_t numberOffset = fast ? plan[1].offset : 0;
     const std::size_t width = fast ? plan[0].width : 0;
@@ -507,7 +528,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
         }
         const std::string_view bitmap = in.take(bitmapBytes, "a row");
         if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
-            throw BetFormatError("row " + std::to_string(r + 1) + " marks columns that the packet does not have");
+            throw BetFormatError("row " + std::to_string(r + 1) +
+                                 " marks columns that the packet does not have");
         for (std::size_t c = 0; c < ncols; ++c) {
             if ((static_cast<unsigned char>(bitmap[c / 8]) >> (c % 8)) & 1) continue;  // no value
             const Plan& pl = plan[c];
@@ -517,8 +539,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
                 unsigned high = 0;
                 for (char ch : v) high |= static_cast<unsigned char>(ch);
                 if ((high & 0x80) && !detail::isUtf8(v))
-                    throw BetFormatError("the value of " + names[c] + " in row " + std::to_string(r + 1) +
-                                         " is not valid UTF-8 text");
+                    throw BetFormatError("the value of " + names[c] + " in row " +
+                                         std::to_string(r + 1) + " is not valid UTF-8 text");
                 if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
                     const std::string_view kept = detail::cutToWidth(v, pl.width);
                     rec[pl.offset] = static_cast<std::byte>(kept.size());
@@ -528,7 +550,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
             } else {
                 const std::uint64_t v = in.uint(pl.size, "a number value");
                 if (pl.field >= 0) {
-                    const std::int32_t n = pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
+                    const std::int32_t n =
+                        pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
                     if (!layout.setNumber(rec + pl.offset, n)) throw NeedsWide{};
                     detail::RecordLayout::markPresent(rec, pl.field);
                 }
@@ -536,14 +559,16 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema, const s
         }
     }
     if (in.left() != 0)
-        throw BetFormatError("the binary packet has " + std::to_string(in.left()) + " bytes after its last row");
+        throw BetFormatError("the binary packet has " + std::to_string(in.left()) +
+                             " bytes after its last row");
     if (match.error) throw *match.error;
     return out;
 }
 
 }  // namespace
 
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName) {
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema,
+                         const std::string& tableName) {
     if (schema.intWidth() == IntWidth::Narrow) {
         try {
             return decodeBinaryAs(bytes, schema, tableName);

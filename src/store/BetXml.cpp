@@ -2,7 +2,6 @@
 // Layout in docs/bet-files.md.
 #include <charconv>
 #include <cstring>
-
 #include <pugixml.hpp>
 
 #include "BetCodec.h"
@@ -14,8 +13,12 @@ namespace {
 constexpr std::string_view kRoot = "bets";
 constexpr std::string_view kVersion = "1";
 
-bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool isNameChar(char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 bool isXmlName(std::string_view s) {
     if (s.empty() || !isNameStart(s[0])) return false;
     for (char c : s)
@@ -23,7 +26,9 @@ bool isXmlName(std::string_view s) {
     return true;
 }
 
-std::string rowLabel(std::int64_t row) { return "row " + std::to_string(row + 1); }
+std::string rowLabel(std::int64_t row) {
+    return "row " + std::to_string(row + 1);
+}
 
 // Appends to a buffer sized ahead by the caller's estimate; grows when the estimate was short.
 class Out {
@@ -57,17 +62,38 @@ public:
             const auto c = static_cast<unsigned char>(ch);
             if (c >= 0x80) ascii = false;
             switch (c) {
-            case '&': std::memcpy(p, "&amp;", 5); p += 5; continue;
-            case '<': std::memcpy(p, "&lt;", 4); p += 4; continue;
-            case '>': std::memcpy(p, "&gt;", 4); p += 4; continue;
-            case '"': std::memcpy(p, "&quot;", 6); p += 6; continue;
-            // Written as references so that attribute normalisation keeps them.
-            case '\t': std::memcpy(p, "&#9;", 4); p += 4; continue;
-            case '\n': std::memcpy(p, "&#10;", 5); p += 5; continue;
-            case '\r': std::memcpy(p, "&#13;", 5); p += 5; continue;
-            default:
-                if (c < 0x20) return false;
-                *p++ = ch;
+                case '&':
+                    std::memcpy(p, "&amp;", 5);
+                    p += 5;
+                    continue;
+                case '<':
+                    std::memcpy(p, "&lt;", 4);
+                    p += 4;
+                    continue;
+                case '>':
+                    std::memcpy(p, "&gt;", 4);
+                    p += 4;
+                    continue;
+                case '"':
+                    std::memcpy(p, "&quot;", 6);
+                    p += 6;
+                    continue;
+                // Written as references so that attribute normalisation keeps them.
+                case '\t':
+                    std::memcpy(p, "&#9;", 4);
+                    p += 4;
+                    continue;
+                case '\n':
+                    std::memcpy(p, "&#10;", 5);
+                    p += 5;
+                    continue;
+                case '\r':
+                    std::memcpy(p, "&#13;", 5);
+                    p += 5;
+                    continue;
+                default:
+                    if (c < 0x20) return false;
+                    *p++ = ch;
             }
         }
         if (!ascii && (!detail::isUtf8(s) || s.find("\xEF\xBF\xBE") != std::string_view::npos ||
@@ -92,7 +118,9 @@ private:
     std::size_t m_len = 0;
 };
 
-const char* kindName(const FieldDef& def) { return def.kind == FieldKind::Text ? "String" : "Integer"; }
+const char* kindName(const FieldDef& def) {
+    return def.kind == FieldKind::Text ? "String" : "Integer";
+}
 
 }  // namespace
 
@@ -107,9 +135,11 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
     for (int f = 0; f < ncols; ++f) {
         const FieldDef& def = schema.field(f);
         if (!isXmlName(def.name))
-            throw BetEncodeError("the field name \"" + def.name + "\" cannot be an XML attribute name");
+            throw BetEncodeError("the field name \"" + def.name +
+                                 "\" cannot be an XML attribute name");
         openings.push_back(" " + def.name + "=\"");
-        rowEstimate += openings.back().size() + 1 + (def.kind == FieldKind::Text ? static_cast<std::size_t>(def.size) : 11);
+        rowEstimate += openings.back().size() + 1 +
+                       (def.kind == FieldKind::Text ? static_cast<std::size_t>(def.size) : 11);
     }
     Out out(buffer, 512 + rowEstimate * static_cast<std::size_t>(nrows));
     out.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\">\n  <fields>\n");
@@ -130,7 +160,9 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
     std::size_t maxRow = 16;  // `    <row` and `/>\n`
     for (int f = 0; f < ncols; ++f)
         maxRow += openings[static_cast<std::size_t>(f)].size() + 1 +
-                  (schema.field(f).kind == FieldKind::Text ? 6 * static_cast<std::size_t>(schema.field(f).size) : 11);
+                  (schema.field(f).kind == FieldKind::Text
+                       ? 6 * static_cast<std::size_t>(schema.field(f).size)
+                       : 11);
     for (std::int64_t r = 0; r < nrows; ++r) {
         const std::byte* rec = t.rowAt(r).data;
         char* p = out.room(maxRow);
@@ -143,9 +175,11 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
             p += open.size();
             const std::byte* v = rec + layout.offset[static_cast<std::size_t>(f)];
             if (schema.field(f).kind == FieldKind::Text) {
-                const std::string_view text(reinterpret_cast<const char*>(v + 1), std::to_integer<std::size_t>(v[0]));
+                const std::string_view text(reinterpret_cast<const char*>(v + 1),
+                                            std::to_integer<std::size_t>(v[0]));
                 if (!Out::escapeText(p, text))
-                    throw BetEncodeError("the value of " + schema.field(f).name + " in " + rowLabel(r) +
+                    throw BetEncodeError("the value of " + schema.field(f).name + " in " +
+                                         rowLabel(r) +
                                          " holds characters that an XML document cannot carry");
             } else {
                 p = std::to_chars(p, p + 11, layout.number(v)).ptr;
@@ -175,14 +209,16 @@ void requireOnlyElements(const pugi::xml_node& parent) {
             const char* v = n.value();
             if (v[std::strspn(v, " \t\r\n")] == '\0') continue;
         }
-        throw BetFormatError(std::string("the element <") + parent.name() + "> holds text where only elements belong");
+        throw BetFormatError(std::string("the element <") + parent.name() +
+                             "> holds text where only elements belong");
     }
 }
 
 pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
     pugi::xml_node found;
     for (pugi::xml_node n : parent.children(name)) {
-        if (found) throw BetFormatError(std::string("the XML document has more than one <") + name + ">");
+        if (found)
+            throw BetFormatError(std::string("the XML document has more than one <") + name + ">");
         found = n;
     }
     if (!found) throw BetFormatError(std::string("the XML document has no <") + name + "> element");
@@ -191,23 +227,27 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
 
 }  // namespace
 
-DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema, const std::string& tableName) {
+DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
+                      const std::string& tableName) {
     const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
     const std::size_t valid = detail::utf8ValidPrefix({data, size});
     if (valid != size)
-        throw BetFormatError("the XML document is not valid UTF-8 text (byte " + std::to_string(valid) + ")");
+        throw BetFormatError("the XML document is not valid UTF-8 text (byte " +
+                             std::to_string(valid) + ")");
 
     pugi::xml_document xml;
     const unsigned options = pugi::parse_default | pugi::parse_doctype;
-    const pugi::xml_parse_result res = xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+    const pugi::xml_parse_result res =
+        xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
     if (!res)
-        throw BetFormatError(std::string("the XML document is not well-formed: ") + res.description() + " (byte " +
-                             std::to_string(res.offset) + ")");
+        throw BetFormatError(std::string("the XML document is not well-formed: ") +
+                             res.description() + " (byte " + std::to_string(res.offset) + ")");
 
     pugi::xml_node root;
     for (pugi::xml_node n : xml.children()) {
         if (n.type() == pugi::node_doctype)
-            throw BetFormatError("the XML document has a DOCTYPE declaration, which bet files never hold");
+            throw BetFormatError(
+                "the XML document has a DOCTYPE declaration, which bet files never hold");
         if (n.type() != pugi::node_element) continue;
         if (root) throw BetFormatError("the XML document has more than one root element");
         root = n;
@@ -236,7 +276,8 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema, c
             throw BetFormatError(std::string("the field '") + name.value() + "' has no kind");
         for (const std::string& other : names)
             if (other == name.value())
-                throw BetFormatError(std::string("the field '") + name.value() + "' is defined twice");
+                throw BetFormatError(std::string("the field '") + name.value() +
+                                     "' is defined twice");
         names.emplace_back(name.value());
         const std::string_view k = kind.value();
         kinds.push_back({std::string(k), k == "String", isWholeNumberKind(k)});
@@ -280,25 +321,31 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema, c
             }
             next = c + 1;
             if (c == ncols)
-                throw BetFormatError(rowLabel(r) + " has a value for '" + an + "', which no field defines");
-            if (seenInRow[c] == r) throw BetFormatError(rowLabel(r) + " has two values for '" + an + "'");
+                throw BetFormatError(rowLabel(r) + " has a value for '" + an +
+                                     "', which no field defines");
+            if (seenInRow[c] == r)
+                throw BetFormatError(rowLabel(r) + " has two values for '" + an + "'");
             seenInRow[c] = r;
             const std::string_view v = a.value();
             if (kinds[c].isText) {
                 if (!detail::isUtf8(v))
-                    throw BetFormatError("the value of " + names[c] + " in " + rowLabel(r) + " is not valid UTF-8 text");
+                    throw BetFormatError("the value of " + names[c] + " in " + rowLabel(r) +
+                                         " is not valid UTF-8 text");
             } else if (kinds[c].isWholeNumber) {
                 std::int32_t n = 0;
                 const auto res2 = std::from_chars(v.data(), v.data() + v.size(), n);
                 if (res2.ec != std::errc() || res2.ptr != v.data() + v.size())
-                    throw BetFormatError("the value \"" + std::string(v) + "\" of " + names[c] + " in " + rowLabel(r) +
+                    throw BetFormatError("the value \"" + std::string(v) + "\" of " + names[c] +
+                                         " in " + rowLabel(r) +
                                          " is not a whole number from -2147483648 to 2147483647");
                 const int f = fieldOfColumn[c];
                 if (f >= 0) schema.setInteger(rec, f, n);
                 continue;
             }
             const int f = fieldOfColumn[c];
-            if (f >= 0) schema.setText(rec, f, detail::cutToWidth(v, static_cast<std::size_t>(schema.field(f).size)));
+            if (f >= 0)
+                schema.setText(
+                    rec, f, detail::cutToWidth(v, static_cast<std::size_t>(schema.field(f).size)));
         }
     }
     if (match.error) throw *match.error;

@@ -12,7 +12,7 @@ enum class Alignment { Left, Right, Center };
 
 // Definition of one field: its name, kind and the look views give it.
 struct FieldDef {
-    std::string name;       // field name, e.g. "CHAVE"; looked up without regard to case
+    std::string name;  // field name, e.g. "CHAVE"; looked up without regard to case
     FieldKind kind = FieldKind::Text;
     int size = 0;           // declared width in characters for text (1..255); ignored for integers
     std::string label;      // column title shown by views, also used by some error messages

@@ -16,8 +16,9 @@ namespace {
 std::size_t limitFor() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page = ::sysconf(_SC_PAGESIZE);
-    std::size_t total = pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
-                                              : std::size_t{1} << 30;
+    std::size_t total = pages > 0 && page > 0
+                            ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
+                            : std::size_t{1} << 30;
     return std::clamp(total / 8 / kUnit * kUnit, std::size_t{64} << 20, std::size_t{1} << 30);
 }
 
@@ -29,7 +30,8 @@ public:
             // The smallest held span that fits; what is left of it stays held.
             auto best = m_free.end();
             for (auto it = m_free.begin(); it != m_free.end(); ++it)
-                if (it->second >= bytes && (best == m_free.end() || it->second < best->second)) best = it;
+                if (it->second >= bytes && (best == m_free.end() || it->second < best->second))
+                    best = it;
             if (best != m_free.end()) {
                 std::byte* p = best->first;
                 const std::size_t size = best->second;
@@ -40,7 +42,8 @@ public:
             }
         }
         // Fresh pages, aligned to a huge page by trimming an oversized mapping.
-        void* m = ::mmap(nullptr, bytes + kUnit, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* m = ::mmap(nullptr, bytes + kUnit, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (m == MAP_FAILED) throw std::bad_alloc();
         auto* raw = static_cast<std::byte*>(m);
         const auto addr = reinterpret_cast<std::uintptr_t>(raw);
@@ -92,7 +95,9 @@ public:
         std::lock_guard lock(m_mutex);
         return m_cached;
     }
-    std::size_t limit() const { return m_limit; }
+    std::size_t limit() const {
+        return m_limit;
+    }
 
 private:
     // Past the limit, the spans at the highest addresses go back to the system.
@@ -102,8 +107,10 @@ private:
             const std::size_t drop = std::min(last->second, rounded(m_cached - m_limit));
             ::munmap(last->first + (last->second - drop), drop);
             m_cached -= drop;
-            if (drop == last->second) m_free.erase(last);
-            else last->second -= drop;
+            if (drop == last->second)
+                m_free.erase(last);
+            else
+                last->second -= drop;
         }
     }
 
@@ -123,7 +130,7 @@ Cache& cache() {
 
 void* take(std::size_t bytes) {
     bytes = rounded(std::max<std::size_t>(bytes, 1));
-    if (!kPooled) return ::operator new(bytes, std::align_val_t{kUnit});
+    if (!kPooled) return ::operator new (bytes, std::align_val_t{kUnit});
     return cache().take(bytes);
 }
 
@@ -131,14 +138,18 @@ void give(void* p, std::size_t bytes) noexcept {
     if (!p) return;
     bytes = rounded(std::max<std::size_t>(bytes, 1));
     if (!kPooled) {
-        ::operator delete(p, std::align_val_t{kUnit});
+        ::operator delete (p, std::align_val_t{kUnit});
         return;
     }
     cache().give(static_cast<std::byte*>(p), bytes);
 }
 
-std::size_t cachedBytes() { return kPooled ? cache().cached() : 0; }
+std::size_t cachedBytes() {
+    return kPooled ? cache().cached() : 0;
+}
 
-std::size_t cacheLimit() { return kPooled ? cache().limit() : 0; }
+std::size_t cacheLimit() {
+    return kPooled ? cache().limit() : 0;
+}
 
 }  // namespace store::blocks

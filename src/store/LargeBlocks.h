@@ -29,7 +29,9 @@ inline constexpr bool kPooled = true;
 #else
 inline constexpr bool kPooled = true;
 #endif
-inline std::size_t rounded(std::size_t bytes) { return (bytes + kUnit - 1) & ~(kUnit - 1); }
+inline std::size_t rounded(std::size_t bytes) {
+    return (bytes + kUnit - 1) & ~(kUnit - 1);
+}
 // At least `bytes` (rounded up to whole units), contents unspecified. Throws std::bad_alloc.
 void* take(std::size_t bytes);
 // Gives back memory from take() with the same size.
@@ -71,8 +73,10 @@ public:
     }
     void reset() noexcept {
         if (m_data) {
-            if (m_big) blocks::give(m_data, m_cap * sizeof(T));
-            else ::operator delete(m_data);
+            if (m_big)
+                blocks::give(m_data, m_cap * sizeof(T));
+            else
+                ::operator delete(m_data);
         }
         m_data = nullptr;
         m_size = m_cap = 0;

@@ -16,7 +16,8 @@ namespace {
 inline bool keyLess(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
 }
 
@@ -46,9 +47,11 @@ inline int cmpPadded(const std::byte* a, const std::byte* b, std::size_t w) {
 // that orders like the bytes.
 inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
     std::uint64_t x = 0;
-    if (w >= 8) std::memcpy(&x, k, 8);
+    if (w >= 8)
+        std::memcpy(&x, k, 8);
     else
-        for (std::size_t i = 0; i < w; ++i) x |= static_cast<std::uint64_t>(std::to_integer<unsigned>(k[i])) << (8 * i);
+        for (std::size_t i = 0; i < w; ++i)
+            x |= static_cast<std::uint64_t>(std::to_integer<unsigned>(k[i])) << (8 * i);
     return __builtin_bswap64(x);
 }
 
@@ -89,8 +92,8 @@ RowStore::RowStore(const Schema& schema, int keyField)
         schema.clear(probe.data());
         schema.setText(probe.data(), m_keyField, "k");
         const std::string_view t = schema.text(probe.data(), m_keyField);
-        const auto textAt = static_cast<std::size_t>(reinterpret_cast<const std::byte*>(t.data()) -
-                                                     probe.data());
+        const auto textAt =
+            static_cast<std::size_t>(reinterpret_cast<const std::byte*>(t.data()) - probe.data());
         if (t == "k" && textAt >= 1 && probe[textAt - 1] == std::byte{1}) {
             m_keyOffset = textAt - 1;
             for (std::size_t b = 0; b < m_keyOffset; ++b) {
@@ -105,7 +108,9 @@ RowStore::RowStore(const Schema& schema, int keyField)
     }
 }
 
-RowStore::~RowStore() { clear(); }
+RowStore::~RowStore() {
+    clear();
+}
 
 void RowStore::swap(RowStore& o) noexcept {
     using std::swap;
@@ -151,7 +156,9 @@ void RowStore::LeafPool::swap(LeafPool& o) noexcept {
     swap(inUse, o.inUse);
 }
 
-int RowStore::fanout() { return kFanout; }
+int RowStore::fanout() {
+    return kFanout;
+}
 
 // ---------------------------------------------------------------- nodes
 
@@ -181,8 +188,10 @@ void* RowStore::LeafPool::take(std::size_t bytes) {
         try {
             held.push_back({block, huge});
         } catch (...) {
-            if (huge) blocks::give(block, size);
-            else std::free(block);
+            if (huge)
+                blocks::give(block, size);
+            else
+                std::free(block);
             throw;
         }
         reserved += size;
@@ -207,8 +216,10 @@ void RowStore::LeafPool::give(void* leaf, std::size_t bytes) {
 
 void RowStore::LeafPool::release() {
     for (const Block& b : held) {
-        if (b.huge) blocks::give(b.p, kHugePage);
-        else std::free(b.p);
+        if (b.huge)
+            blocks::give(b.p, kHugePage);
+        else
+            std::free(b.p);
     }
     held.clear();
     cur = end = nullptr;
@@ -259,10 +270,13 @@ void RowStore::freeSubtree(void* node, int height) {
     freeInner(n);
 }
 
-std::byte* RowStore::recs(Leaf* l) const { return reinterpret_cast<std::byte*>(l) + sizeof(Leaf); }
+std::byte* RowStore::recs(Leaf* l) const {
+    return reinterpret_cast<std::byte*>(l) + sizeof(Leaf);
+}
 
 std::byte* RowStore::keySlot(Inner* n, int i) const {
-    return reinterpret_cast<std::byte*>(n) + sizeof(Inner) + static_cast<std::size_t>(i) * m_keyWidth;
+    return reinterpret_cast<std::byte*>(n) + sizeof(Inner) +
+           static_cast<std::size_t>(i) * m_keyWidth;
 }
 
 std::string_view RowStore::innerKey(Inner* n, int i) const {
@@ -330,7 +344,8 @@ void RowStore::descend(std::int64_t pos, bool forInsert) const {
         if (l + 1 < m_height) {
             // The next node's counts are read in a row: ask for all their lines at once.
             const auto* c = reinterpret_cast<const char*>(static_cast<Inner*>(node)->sub);
-            for (std::size_t off = 0; off < sizeof(Inner::sub); off += 64) __builtin_prefetch(c + off);
+            for (std::size_t off = 0; off < sizeof(Inner::sub); off += 64)
+                __builtin_prefetch(c + off);
         }
     }
     m_pathLeaf = static_cast<Leaf*>(node);
@@ -353,7 +368,8 @@ const std::byte* RowStore::atSlow(std::int64_t pos) const {
         }
     }
     if (m_indexValid) {
-        const IndexEntry* e = m_index.data() + m_bucket[static_cast<std::uint64_t>(pos) >> m_indexShift];
+        const IndexEntry* e =
+            m_index.data() + m_bucket[static_cast<std::uint64_t>(pos) >> m_indexShift];
         // Buckets are narrower than most leaves: one step without a branch nearly always
         // lands, so a read does not wait on a guess about memory not yet in.
         e += e[1].start <= pos ? 1 : 0;
@@ -421,7 +437,8 @@ void RowStore::buildIndex() const {
         while (m_index[e + 1].start <= p) ++e;
         m_bucket[k] = e;
     }
-    m_indexBytes = m_index.capacity() * sizeof(IndexEntry) + m_bucket.capacity() * sizeof(std::uint32_t);
+    m_indexBytes =
+        m_index.capacity() * sizeof(IndexEntry) + m_bucket.capacity() * sizeof(std::uint32_t);
     m_indexValid = true;
 }
 
@@ -444,8 +461,7 @@ RowStore::Runs RowStore::runsFrom(std::int64_t pos) const {
     for (int i = 0; i < kRunsAhead && r.m_body->next; ++i) {
         r.m_body = r.m_body->next;
         const char* c = reinterpret_cast<const char*>(r.m_body);
-        for (std::size_t off = 0; off < leafBytes(); off += 64)
-            __builtin_prefetch(c + off);
+        for (std::size_t off = 0; off < leafBytes(); off += 64) __builtin_prefetch(c + off);
     }
     r.m_ahead = r.m_body->next;
     if (r.m_ahead) __builtin_prefetch(r.m_ahead);
@@ -462,7 +478,8 @@ bool RowStore::Runs::next(const std::byte*& recs, std::int64_t& n) {
     // the head gives) one step later.
     if (m_ahead) {
         const char* c = reinterpret_cast<const char*>(m_ahead);
-        const std::size_t bytes = sizeof(Leaf) + static_cast<std::size_t>(m_ahead->count) * m_store->m_recSize;
+        const std::size_t bytes =
+            sizeof(Leaf) + static_cast<std::size_t>(m_ahead->count) * m_store->m_recSize;
         for (std::size_t off = 64; off < bytes; off += 64) __builtin_prefetch(c + off);
         m_ahead = m_ahead->next;
         if (m_ahead) __builtin_prefetch(m_ahead);
@@ -529,9 +546,8 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
         // Nodes above the last two levels are few and stay cached.
         if (l < m_height - 2) continue;
         const char* c = static_cast<const char*>(node);
-        const std::size_t bytes = l == m_height - 1
-                                      ? leafBytes()
-                                      : sizeof(Inner) + kFanout * m_keyWidth;
+        const std::size_t bytes =
+            l == m_height - 1 ? leafBytes() : sizeof(Inner) + kFanout * m_keyWidth;
         for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
 #endif
     }
@@ -567,16 +583,22 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
         while (lo < hi) {
             const std::uint32_t mid = (lo + hi) / 2;
             const std::string_view k = keyOf(r + mid * m_recSize);
-            if (upper ? !keyLess(key, k) : keyLess(k, key)) lo = mid + 1;
-            else hi = mid;
+            if (upper ? !keyLess(key, k) : keyLess(k, key))
+                lo = mid + 1;
+            else
+                hi = mid;
         }
     }
     return start + lo;
 }
 
-std::int64_t RowStore::lowerBound(std::string_view key) const { return descendKey(key, false); }
+std::int64_t RowStore::lowerBound(std::string_view key) const {
+    return descendKey(key, false);
+}
 
-std::int64_t RowStore::upperBound(std::string_view key) const { return descendKey(key, true); }
+std::int64_t RowStore::upperBound(std::string_view key) const {
+    return descendKey(key, true);
+}
 
 std::int64_t RowStore::upperBound(std::string_view key, bool& found) const {
     const std::int64_t pos = descendKey(key, true);
@@ -616,7 +638,8 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
     ++m_size;
     if (static_cast<int>(leaf->count) < m_leafCap) {
         std::byte* r = recs(leaf);
-        std::memmove(r + (idx + 1) * m_recSize, r + idx * m_recSize, (leaf->count - idx) * m_recSize);
+        std::memmove(r + (idx + 1) * m_recSize, r + idx * m_recSize,
+                     (leaf->count - idx) * m_recSize);
         std::memcpy(r + idx * m_recSize, rec, m_recSize);
         ++leaf->count;
         for (int l = 0; l < m_height; ++l) ++m_path[l].node->sub[m_path[l].idx];
@@ -629,16 +652,20 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
     // start) leaves the old leaf full, so rows stored in order pack leaves fully.
     const auto cap = static_cast<std::uint32_t>(m_leafCap);
     std::uint32_t s = cap / 2;
-    if (leaf == m_last && idx == cap) s = cap;
-    else if (leaf == m_first && idx == 0) s = 0;
+    if (leaf == m_last && idx == cap)
+        s = cap;
+    else if (leaf == m_first && idx == 0)
+        s = 0;
     Leaf* right = newLeaf();
     std::memcpy(recs(right), recs(leaf) + s * m_recSize, (cap - s) * m_recSize);
     right->count = cap - s;
     leaf->count = s;
     right->next = leaf->next;
     right->prev = leaf;
-    if (leaf->next) leaf->next->prev = right;
-    else m_last = right;
+    if (leaf->next)
+        leaf->next->prev = right;
+    else
+        m_last = right;
     leaf->next = right;
     Leaf* into = leaf;
     std::uint32_t at = idx;
@@ -701,8 +728,10 @@ void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {
     moveSlots(q, 0, p, s, moved);
     q->count = static_cast<std::uint32_t>(moved);
     p->count = static_cast<std::uint32_t>(s);
-    if (at < s || (at == s && s < kFanout)) place(p, at);
-    else place(q, at - s);
+    if (at < s || (at == s && s < kFanout))
+        place(p, at);
+    else
+        place(q, at - s);
 
     if (level == 0) {
         Inner* root = newInner();
@@ -734,7 +763,8 @@ void RowStore::erase(std::int64_t pos) {
     Leaf* leaf = m_pathLeaf;
     const auto idx = static_cast<std::uint32_t>(pos - m_pathStart);
     std::byte* r = recs(leaf);
-    std::memmove(r + idx * m_recSize, r + (idx + 1) * m_recSize, (leaf->count - idx - 1) * m_recSize);
+    std::memmove(r + idx * m_recSize, r + (idx + 1) * m_recSize,
+                 (leaf->count - idx - 1) * m_recSize);
     --leaf->count;
     --m_size;
     for (int l = 0; l < m_height; ++l) --m_path[l].node->sub[m_path[l].idx];
@@ -776,10 +806,14 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
         void* c = p->child[a];
         if (leaves && static_cast<Leaf*>(c)->count == 0) {
             Leaf* l = static_cast<Leaf*>(c);
-            if (l->prev) l->prev->next = l->next;
-            else m_first = l->next;
-            if (l->next) l->next->prev = l->prev;
-            else m_last = l->prev;
+            if (l->prev)
+                l->prev->next = l->next;
+            else
+                m_first = l->next;
+            if (l->next)
+                l->next->prev = l->prev;
+            else
+                m_last = l->prev;
             freeLeaf(l);
             p->count = 0;
         } else if (!leaves && static_cast<Inner*>(c)->count == 0) {
@@ -796,8 +830,10 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
             std::memcpy(recs(la) + la->count * m_recSize, recs(lb), lb->count * m_recSize);
             la->count = total;
             la->next = lb->next;
-            if (lb->next) lb->next->prev = la;
-            else m_last = la;
+            if (lb->next)
+                lb->next->prev = la;
+            else
+                m_last = la;
             freeLeaf(lb);
             moveSlots(p, b, p, b + 1, static_cast<int>(p->count) - b - 1);
             --p->count;
@@ -944,7 +980,8 @@ void RowStore::append(const std::byte* packed, std::int64_t n) {
     if (m_root) {
         // Top up the last leaf through the ordinary path, which keeps counts and keys.
         const std::int64_t room = std::min<std::int64_t>(cap - m_last->count, n);
-        for (; done < room; ++done) insert(m_size, packed + done * static_cast<std::int64_t>(m_recSize));
+        for (; done < room; ++done)
+            insert(m_size, packed + done * static_cast<std::int64_t>(m_recSize));
         invalidate();
     }
     while (done < n) {
@@ -986,7 +1023,9 @@ RowStore::Chain::Chain(Chain&& o) noexcept
     o.m_done = 0;
 }
 
-RowStore::Chain::~Chain() { freeAll(); }
+RowStore::Chain::~Chain() {
+    freeAll();
+}
 
 void RowStore::Chain::freeAll() {
     for (Leaf* l = m_head; l;) {
@@ -1007,7 +1046,8 @@ void RowStore::Chain::clear() {
 void RowStore::Chain::copyTo(std::vector<std::byte>& out) const {
     for (Leaf* l = m_head; l; l = l->next) {
         const std::byte* r = m_store->recs(l);
-        const std::size_t k = l == m_tail ? static_cast<std::size_t>(m_next - m_begin) : l->count * m_recSize;
+        const std::size_t k =
+            l == m_tail ? static_cast<std::size_t>(m_next - m_begin) : l->count * m_recSize;
         out.insert(out.end(), r, r + k);
     }
 }
@@ -1017,7 +1057,9 @@ void RowStore::Chain::prime(std::byte* from, std::byte* to) {
 }
 
 void RowStore::Chain::seal() {
-    if (m_tail) m_tail->count = static_cast<std::uint32_t>((m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize));
+    if (m_tail)
+        m_tail->count =
+            static_cast<std::uint32_t>((m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize));
 }
 
 void RowStore::Chain::grow() {

@@ -90,7 +90,9 @@ public:
             m_next += yes ? m_recSize : 0;
             if (m_next == m_end) grow();
         }
-        std::int64_t size() const { return m_done + (m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize); }
+        std::int64_t size() const {
+            return m_done + (m_next - m_begin) / static_cast<std::ptrdiff_t>(m_recSize);
+        }
         const std::byte* templ() const { return m_templ.data(); }
         // Appends the chain's records, packed, to `out`.
         void copyTo(std::vector<std::byte>& out) const;
@@ -101,7 +103,7 @@ public:
         friend class RowStore;
         void grow();
         void freeAll();
-        void seal();  // sets the last leaf's count
+        void seal();                                 // sets the last leaf's count
         void prime(std::byte* from, std::byte* to);  // template copies into [from, to)
 
         RowStore* m_store;

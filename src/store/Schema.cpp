@@ -7,16 +7,20 @@
 namespace store {
 
 namespace {
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 }  // namespace
 
-Schema::Schema(std::vector<FieldDef> fields, IntWidth ints) : m_fields(std::move(fields)), m_intWidth(ints) {
+Schema::Schema(std::vector<FieldDef> fields, IntWidth ints)
+    : m_fields(std::move(fields)), m_intWidth(ints) {
     m_nullBytes = (m_fields.size() + 7) / 8;
     std::size_t off = m_nullBytes;
     for (auto& f : m_fields) {
         m_offsets.push_back(off);
         if (f.kind == FieldKind::Text) {
-            if (f.size < 1 || f.size > 255) throw std::invalid_argument("text field size out of range");
+            if (f.size < 1 || f.size > 255)
+                throw std::invalid_argument("text field size out of range");
             off += 1 + static_cast<std::size_t>(f.size);
         } else {
             off += static_cast<std::size_t>(m_intWidth);
@@ -96,7 +100,8 @@ std::string_view Schema::text(const std::byte* rec, int f) const {
 }
 
 std::int32_t Schema::integer(const std::byte* rec, int f) const {
-    if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer) return 0;
+    if (isNull(rec, f) || m_fields[static_cast<std::size_t>(f)].kind != FieldKind::Integer)
+        return 0;
     const std::byte* at = rec + m_offsets[static_cast<std::size_t>(f)];
     if (m_intWidth == IntWidth::Narrow) return readNarrow(at);
     std::int32_t v;
@@ -133,11 +138,13 @@ void Schema::setInteger(std::byte* rec, int f, std::int32_t v) const {
 void Schema::setNull(std::byte* rec, int f) const {
     rec[f / 8] &= static_cast<std::byte>(~(1u << (f % 8)));
     const FieldDef& def = m_fields[static_cast<std::size_t>(f)];
-    const std::size_t width =
-        def.kind == FieldKind::Text ? 1 + static_cast<std::size_t>(def.size) : static_cast<std::size_t>(m_intWidth);
+    const std::size_t width = def.kind == FieldKind::Text ? 1 + static_cast<std::size_t>(def.size)
+                                                          : static_cast<std::size_t>(m_intWidth);
     std::memset(rec + m_offsets[static_cast<std::size_t>(f)], 0, width);
 }
 
-void Schema::clear(std::byte* rec) const { std::memset(rec, 0, m_recordSize); }
+void Schema::clear(std::byte* rec) const {
+    std::memset(rec, 0, m_recordSize);
+}
 
 }  // namespace store

@@ -14,11 +14,15 @@ namespace store {
 enum class IntWidth : std::uint8_t { Narrow = 1, Wide = 4 };
 
 // A narrow number: one byte, two's complement.
-constexpr bool fitsNarrow(std::int32_t v) { return v >= -128 && v <= 127; }
+constexpr bool fitsNarrow(std::int32_t v) {
+    return v >= -128 && v <= 127;
+}
 inline std::int32_t readNarrow(const std::byte* at) {
     return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(at[0]));
 }
-inline void writeNarrow(std::byte* at, std::int32_t v) { at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v)); }
+inline void writeNarrow(std::byte* at, std::int32_t v) {
+    at[0] = static_cast<std::byte>(static_cast<std::uint8_t>(v));
+}
 
 // The fields of a table and the packed record layout they give.
 // A record is recordSize() bytes: a null bitmap, then each field in order

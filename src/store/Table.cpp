@@ -12,9 +12,13 @@ namespace store {
 
 // ---------------------------------------------------------------- Field
 
-const FieldDef& Field::def() const { return m_table->m_schema.field(m_index); }
+const FieldDef& Field::def() const {
+    return m_table->m_schema.field(m_index);
+}
 
-bool Field::isNull() const { return m_table->current().isNull(m_index); }
+bool Field::isNull() const {
+    return m_table->current().isNull(m_index);
+}
 
 std::string Field::asString() const {
     const RowRef r = m_table->current();
@@ -182,7 +186,9 @@ void Table::layoutSlots() {
     }
 }
 
-void Table::widenNumbers() { widen(true); }
+void Table::widenNumbers() {
+    widen(true);
+}
 
 void Table::setPendingInteger(int f, std::int32_t v) {
     if (!m_schema.holds(v)) widenNumbers();
@@ -233,7 +239,8 @@ void Table::widen(bool keepRows) {
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, const Schema& layout) {
     if (layout.count() != m_schema.count()) throw std::invalid_argument("records of another table");
     const std::size_t from = layout.recordSize();
-    if (packed.size() < static_cast<std::size_t>(n) * from) throw std::invalid_argument("short record buffer");
+    if (packed.size() < static_cast<std::size_t>(n) * from)
+        throw std::invalid_argument("short record buffer");
     const std::size_t to = m_schema.recordSize();
     if (layout.intWidth() == IntWidth::Wide && m_schema.intWidth() == IntWidth::Narrow) {
         bool fits = true;
@@ -260,13 +267,15 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
         std::vector<std::byte> wide(static_cast<std::size_t>(n) * to);
         for (std::int64_t i = 0; i < n; ++i)
             m_schema.convert(layout, packed.data() + static_cast<std::size_t>(i) * from,
-                              wide.data() + static_cast<std::size_t>(i) * to);
+                             wide.data() + static_cast<std::size_t>(i) * to);
         packed.swap(wide);
     }
     openWithRecords(std::move(packed), n);
 }
 
-void Table::fail(const std::string& text) const { throw TableError(m_name, text); }
+void Table::fail(const std::string& text) const {
+    throw TableError(m_name, text);
+}
 
 void Table::requireActive() const {
     if (!Active()) fail(msg::closed);
@@ -330,7 +339,8 @@ Field Table::FieldByName(std::string_view name) {
         const std::string& n = m_schema.field(i).name;
         // Names of up to eight characters are settled by the signature.
         if (n.size() != name.size()) continue;
-        if (n.size() > 8 && m_schema.indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)]) continue;
+        if (n.size() > 8 && m_schema.indexOf(name) != m_firstWithName[static_cast<std::size_t>(i)])
+            continue;
         // Two fields may share a name; the first one counts.
         m_lastLookup = m_firstWithName[static_cast<std::size_t>(i)];
         return Field(*this, m_lastLookup);
@@ -381,8 +391,10 @@ void Table::afterFieldWrite() {
 
 void Table::endPending() {
     if (!isPending()) return;
-    if (m_modified) Post();
-    else Cancel();
+    if (m_modified)
+        Post();
+    else
+        Cancel();
 }
 
 bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
@@ -417,9 +429,13 @@ void Table::EmptyDataSet() {
     if (before != -1) notify([&](TableObserver& o) { o.currentChanged(before, -1); });
 }
 
-void Table::Insert() { startNewRow(false); }
+void Table::Insert() {
+    startNewRow(false);
+}
 
-void Table::Append() { startNewRow(true); }
+void Table::Append() {
+    startNewRow(true);
+}
 
 void Table::startNewRow(bool atEnd) {
     requireActive();
@@ -614,7 +630,9 @@ std::int64_t Table::MoveBy(std::int64_t n) {
     return moved;
 }
 
-std::int64_t Table::RecordCount() const { return Active() ? m_rows.size() : 0; }
+std::int64_t Table::RecordCount() const {
+    return Active() ? m_rows.size() : 0;
+}
 
 std::int64_t Table::RecNo() const {
     if (!Active()) return 0;
@@ -632,7 +650,9 @@ void Table::SetRecNo(std::int64_t n) {
 
 // ---- views
 
-void Table::DisableControls() { ++m_disableCount; }
+void Table::DisableControls() {
+    ++m_disableCount;
+}
 
 void Table::EnableControls() {
     if (m_disableCount == 0) return;
@@ -693,7 +713,8 @@ void Table::moveToDisplayRow(std::int64_t i) {
         if (m_modified) {
             Post();
             if (m_lastPostFrom != m_lastPostTo) {
-                if (s == m_lastPostFrom) s = m_lastPostTo;
+                if (s == m_lastPostFrom)
+                    s = m_lastPostTo;
                 else {
                     if (s > m_lastPostFrom) --s;
                     if (s >= m_lastPostTo) ++s;
@@ -717,7 +738,8 @@ RowRef Table::currentSlow() const {
 
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
     const std::size_t rs = m_schema.recordSize();
-    if (packed.size() < static_cast<std::size_t>(n) * rs) throw std::invalid_argument("short record buffer");
+    if (packed.size() < static_cast<std::size_t>(n) * rs)
+        throw std::invalid_argument("short record buffer");
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     assignSorted(std::move(packed), n);
@@ -753,7 +775,8 @@ void Table::openWithChain(RowStore::Chain& chain) {
             std::vector<std::byte> packed;
             packed.reserve(static_cast<std::size_t>(n) * rs);
             runs = m_rows.runsFrom(0);
-            while (runs.next(recs, k)) packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
+            while (runs.next(recs, k))
+                packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
             assignSorted(std::move(packed), n);
         }
     }
@@ -765,7 +788,8 @@ void Table::assignSorted(std::vector<std::byte>&& packed, std::int64_t n) {
     // Records saved from a table come in order already; sort only when they do not.
     bool sorted = true;
     for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
-        sorted = !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
+        sorted =
+            !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
     if (!sorted) {
         std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
         std::iota(idx.begin(), idx.end(), 0);
@@ -833,20 +857,19 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
     // The last accepted record ends after every stored row with a key not above its
     // own and after the batch records sorted before it.
     const std::string_view lastKey = keyOf(packed + lastIdx * static_cast<std::int64_t>(rs));
-    const std::int64_t rank =
-        std::find(order.begin(), order.end(), lastIdx) - order.begin();
+    const std::int64_t rank = std::find(order.begin(), order.end(), lastIdx) - order.begin();
     const std::int64_t lastPos = m_rows.upperBound(lastKey) + rank;
     const bool afterAll =
-        m_rows.size() == 0 ||
-        !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
-          keyOf(m_rows.at(m_rows.size() - 1)));
+        m_rows.size() == 0 || !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
+                                keyOf(m_rows.at(m_rows.size() - 1)));
 
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     if (afterAll) {
         std::vector<std::byte> sorted(static_cast<std::size_t>(stored) * rs);
         for (std::size_t i = 0; i < order.size(); ++i)
-            std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs), rs);
+            std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs),
+                        rs);
         m_rows.append(sorted.data(), stored);
     } else {
         // Stored rows stay before batch rows of the same key; batch rows keep input order.
@@ -871,7 +894,8 @@ std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
     endPending();
     std::int64_t total = 0;
     bool linkable = m_order == TableOrder::ByKey;
-    std::string_view prev = m_rows.size() > 0 ? keyOf(m_rows.at(m_rows.size() - 1)) : std::string_view{};
+    std::string_view prev =
+        m_rows.size() > 0 ? keyOf(m_rows.at(m_rows.size() - 1)) : std::string_view{};
     bool any = m_rows.size() > 0;
     for (const RowStore::Chain& c : chains) {
         if (c.size() == 0) continue;

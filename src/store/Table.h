@@ -53,8 +53,10 @@ struct IntSlot {
     }
     // Writes `v` as the field's value bytes at `at`; `v` must fit the width.
     void write(std::byte* at, std::int32_t v) const {
-        if (width == 1) writeNarrow(at, v);
-        else std::memcpy(at, &v, 4);
+        if (width == 1)
+            writeNarrow(at, v);
+        else
+            std::memcpy(at, &v, 4);
     }
 };
 
@@ -187,7 +189,9 @@ public:
     // Display row of the current row, -1 when none.
     std::int64_t currentDisplayRow() const;
     // Display row of the pending new row, -1 when not inserting.
-    std::int64_t pendingDisplayRow() const { return m_state == TableState::Insert ? m_pendingPos : -1; }
+    std::int64_t pendingDisplayRow() const {
+        return m_state == TableState::Insert ? m_pendingPos : -1;
+    }
     // Values of display row `i` (pending values where the row is pending).
     RowRef displayRow(std::int64_t i) const;
     // Makes the stored row shown at display row `i` current (ends a pending row first).
@@ -197,7 +201,8 @@ public:
     RowRef rowAt(std::int64_t pos) const { return {&m_schema, m_rows.at(pos)}; }
     // The current row's values (the pending row while one is pending); null record when none.
     RowRef current() const {
-        if (m_state == TableState::Browse && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+        if (m_state == TableState::Browse && m_current >= 0)
+            return {&m_schema, m_rows.at(m_current)};
         return currentSlow();
     }
 
@@ -280,14 +285,14 @@ private:
     bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
     [[noreturn]] void fail(const std::string& text) const;
     void requireActive() const;
-    void endPending();  // posts a changed pending row, cancels an unchanged one
+    void endPending();             // posts a changed pending row, cancels an unchanged one
     void startNewRow(bool atEnd);  // Insert (before the current row) or Append
     void setCurrent(std::int64_t pos);
     std::int64_t storePosition(const std::byte* rec) const;
     bool keyTaken(std::string_view key, std::int64_t ignorePos) const;
     std::string_view keyOf(const std::byte* rec) const;
     void beforeFieldWrite();
-    void layoutSlots();  // m_intSlots from the schema
+    void layoutSlots();                             // m_intSlots from the schema
     void setPendingInteger(int f, std::int32_t v);  // widens first when `v` needs it
     void widen(bool keepRows);  // widenNumbers; without keepRows the table ends up empty
     void afterFieldWrite();
@@ -319,9 +324,9 @@ private:
     std::vector<TableObserver*> m_observers;
 
     TableState m_state = TableState::Inactive;
-    std::int64_t m_current = -1;     // stored position of the current row
-    std::int64_t m_pendingPos = -1;  // display row of a pending new row
-    std::vector<std::byte> m_buffer; // the pending row's values
+    std::int64_t m_current = -1;      // stored position of the current row
+    std::int64_t m_pendingPos = -1;   // display row of a pending new row
+    std::vector<std::byte> m_buffer;  // the pending row's values
     std::vector<std::byte> m_nullRecord;
     bool m_modified = false;
     std::int64_t m_lastPostFrom = -1;  // where the last post took a row from (-1: new row)
@@ -331,7 +336,9 @@ private:
     int m_disableCount = 0;
 };
 
-inline IntSlot Field::slot() const { return m_table->m_intSlots[static_cast<std::size_t>(m_index)]; }
+inline IntSlot Field::slot() const {
+    return m_table->m_intSlots[static_cast<std::size_t>(m_index)];
+}
 
 inline std::int32_t Field::asInteger() const {
     const IntSlot& f = m_table->m_intSlots[static_cast<std::size_t>(m_index)];

@@ -19,7 +19,9 @@ inline constexpr const char* closed = "Cannot perform this operation on a closed
 inline constexpr const char* notEditing = "Dataset not in edit or insert mode";
 inline constexpr const char* empty = "Cannot perform this operation on an empty dataset";
 // "Field '%s' not found"
-inline std::string fieldNotFound(const std::string& name) { return "Field '" + name + "' not found"; }
+inline std::string fieldNotFound(const std::string& name) {
+    return "Field '" + name + "' not found";
+}
 // Refused post in a table with a unique key.
 inline std::string keyViolation(const std::string& key) {
     return "Key violation: a row with the key \"" + key + "\" already exists";

@@ -69,11 +69,16 @@ AccessNavigator::AccessNavigator(QWidget* parent, store::Table& table, const QSt
         b->setAutoRepeatDelay(400);
         b->setAutoRepeatInterval(100);
     }
-    connect(m_first, &QToolButton::clicked, this, [this] { run([](store::Table& t) { t.First(); }); });
-    connect(m_prior, &QToolButton::clicked, this, [this] { run([](store::Table& t) { t.Prior(); }); });
-    connect(m_next, &QToolButton::clicked, this, [this] { run([](store::Table& t) { t.Next(); }); });
-    connect(m_last, &QToolButton::clicked, this, [this] { run([](store::Table& t) { t.Last(); }); });
-    connect(m_new, &QToolButton::clicked, this, [this] { run([](store::Table& t) { t.Append(); }); });
+    connect(m_first, &QToolButton::clicked, this,
+            [this] { run([](store::Table& t) { t.First(); }); });
+    connect(m_prior, &QToolButton::clicked, this,
+            [this] { run([](store::Table& t) { t.Prior(); }); });
+    connect(m_next, &QToolButton::clicked, this,
+            [this] { run([](store::Table& t) { t.Next(); }); });
+    connect(m_last, &QToolButton::clicked, this,
+            [this] { run([](store::Table& t) { t.Last(); }); });
+    connect(m_new, &QToolButton::clicked, this,
+            [this] { run([](store::Table& t) { t.Append(); }); });
     connect(m_recNo, &QLineEdit::editingFinished, this, &AccessNavigator::goToTyped);
     m_recNo->installEventFilter(this);
 
@@ -93,7 +98,8 @@ void AccessNavigator::detach() {
 }
 
 bool AccessNavigator::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == m_recNo && e->type() == QEvent::MouseButtonPress && m_recNo->isEnabled()) goToTyped();
+    if (watched == m_recNo && e->type() == QEvent::MouseButtonPress && m_recNo->isEnabled())
+        goToTyped();
     return QWidget::eventFilter(watched, e);
 }
 
@@ -112,14 +118,17 @@ void AccessNavigator::goToTyped() {
     if (ok) {
         if (n >= 1 && n <= m_table->RecordCount()) {
             store::Table& t = *m_table;
-            if (n != t.RecNo() || t.State() == store::TableState::Insert) runSilently([&] { t.SetRecNo(n); });
+            if (n != t.RecNo() || t.State() == store::TableState::Insert)
+                runSilently([&] { t.SetRecNo(n); });
         }
         refresh();  // out of range: the current number comes back
     }
     m_applying = false;
 }
 
-void AccessNavigator::changed() { m_throttle.poke(); }
+void AccessNavigator::changed() {
+    m_throttle.poke();
+}
 
 void AccessNavigator::refresh() {
     const store::Table* t = m_table;
@@ -127,7 +136,8 @@ void AccessNavigator::refresh() {
     const std::int64_t rows = open ? t->RecordCount() : 0;
     const std::int64_t cur = open ? t->currentDisplayRow() : -1;
     const bool inserting = open && t->State() == store::TableState::Insert;
-    const QString recText = (rows > 0 && !inserting && cur >= 0) ? QString::number(t->RecNo()) : QString();
+    const QString recText =
+        (rows > 0 && !inserting && cur >= 0) ? QString::number(t->RecNo()) : QString();
     if (m_recNo->text() != recText) m_recNo->setText(recText);
     const QString countText = open ? QString::number(rows) : QString();
     if (m_count->text() != countText) m_count->setText(countText);

@@ -117,28 +117,53 @@ void ButtonNavigator::updateButtons() {
     }
     if (mask == m_enabledMask) return;
     m_enabledMask = mask;
-    for (int i = 0; i < ButtonCount; ++i) m_buttons[static_cast<std::size_t>(i)]->setEnabled((mask >> i) & 1u);
+    for (int i = 0; i < ButtonCount; ++i)
+        m_buttons[static_cast<std::size_t>(i)]->setEnabled((mask >> i) & 1u);
 }
 
 void ButtonNavigator::act(Button b) {
     store::Table* t = m_table;
     if (!t) return;
     QWidget* parent = window();
-    if (b == Delete && !Prompts::instance().confirm(parent, QStringLiteral("Delete record?"))) return;
+    if (b == Delete && !Prompts::instance().confirm(parent, QStringLiteral("Delete record?")))
+        return;
     runCommand(parent, [&] {
         switch (b) {
-        case First: t->First(); break;
-        case PriorPage: t->MoveBy(-10); break;
-        case Prior: t->Prior(); break;
-        case Next: t->Next(); break;
-        case NextPage: t->MoveBy(10); break;
-        case Last: t->Last(); break;
-        case Insert: t->Insert(); break;
-        case Delete: t->Delete(); break;
-        case Edit: t->Edit(); break;
-        case Post: t->Post(); break;
-        case Cancel: t->Cancel(); break;
-        case ButtonCount: break;
+            case First:
+                t->First();
+                break;
+            case PriorPage:
+                t->MoveBy(-10);
+                break;
+            case Prior:
+                t->Prior();
+                break;
+            case Next:
+                t->Next();
+                break;
+            case NextPage:
+                t->MoveBy(10);
+                break;
+            case Last:
+                t->Last();
+                break;
+            case Insert:
+                t->Insert();
+                break;
+            case Delete:
+                t->Delete();
+                break;
+            case Edit:
+                t->Edit();
+                break;
+            case Post:
+                t->Post();
+                break;
+            case Cancel:
+                t->Cancel();
+                break;
+            case ButtonCount:
+                break;
         }
     });
     updateButtons();

@@ -25,9 +25,23 @@ namespace views {
 class ButtonNavigator : public QWidget, private store::TableObserver {
     Q_OBJECT
 public:
-    enum Button { First, PriorPage, Prior, Next, NextPage, Last, Insert, Delete, Edit, Post, Cancel, ButtonCount };
+    enum Button {
+        First,
+        PriorPage,
+        Prior,
+        Next,
+        NextPage,
+        Last,
+        Insert,
+        Delete,
+        Edit,
+        Post,
+        Cancel,
+        ButtonCount
+    };
 
-    ButtonNavigator(QWidget* parent, store::Table& table, const QString& name = QStringLiteral("wwDBNavigator1"));
+    ButtonNavigator(QWidget* parent, store::Table& table,
+                    const QString& name = QStringLiteral("wwDBNavigator1"));
     ~ButtonNavigator() override;
 
     QToolButton* button(Button b) const { return m_buttons[static_cast<std::size_t>(b)]; }

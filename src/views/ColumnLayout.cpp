@@ -15,7 +15,8 @@ ColumnList apostaDesign(const QString& keyTitle, const QString& keyFlag) {
     ColumnList c;
     c.push_back({QStringLiteral("CHAVE"), 12, keyTitle, keyFlag});
     for (int i = 1; i <= 6; ++i)
-        c.push_back({QStringLiteral("DEZENA%1").arg(i), 4, QStringLiteral("Dz%1").arg(i), QString()});
+        c.push_back(
+            {QStringLiteral("DEZENA%1").arg(i), 4, QStringLiteral("Dz%1").arg(i), QString()});
     return c;
 }
 
@@ -34,10 +35,15 @@ int leadingNumber(const QString& text) {
 
 }  // namespace
 
-ColumnList betGridDesign() { return apostaDesign(QStringLiteral("Chave"), QString()); }
-ColumnList resultGridDesign() { return apostaDesign(QStringLiteral("Acertos"), QStringLiteral("F")); }
+ColumnList betGridDesign() {
+    return apostaDesign(QStringLiteral("Chave"), QString());
+}
+ColumnList resultGridDesign() {
+    return apostaDesign(QStringLiteral("Acertos"), QStringLiteral("F"));
+}
 
-MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored, const store::Table& table) {
+MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored,
+                         const store::Table& table) {
     MergedLayout out;
     out.columns = design;
     if (stored.isEmpty()) return out;
@@ -79,7 +85,8 @@ MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored, 
 LayoutEntries layoutEntries(const ColumnList& columns) {
     LayoutEntries out;
     for (const ColumnEntry& c : columns)
-        out.push_back({c.field, QString::number(c.width) + kDelimiter + c.title + kDelimiter + QStringLiteral("F")});
+        out.push_back({c.field, QString::number(c.width) + kDelimiter + c.title + kDelimiter +
+                                    QStringLiteral("F")});
     return out;
 }
 

@@ -45,7 +45,8 @@ struct MergedLayout {
 // An empty section gives the design. A width that is not a whole number keeps its
 // leading digits ("12.5" is 12); one with none, or below 1, takes the design width
 // (or the field's display width); widths are capped at 255 characters.
-MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored, const store::Table& table);
+MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored,
+                         const store::Table& table);
 
 // The section a grid writes: one "<FIELD>=<width>;;<title>;;F" entry per column, in order.
 LayoutEntries layoutEntries(const ColumnList& columns);

@@ -74,14 +74,22 @@ DataGrid::DataGrid(QWidget* parent, store::Table& table, const ColumnList& desig
     followCurrent(table.currentDisplayRow());
 }
 
-DataGrid::~DataGrid() { saveLayout(); }
+DataGrid::~DataGrid() {
+    saveLayout();
+}
 
-const ColumnList& DataGrid::columns() const { return m_model->columns(); }
+const ColumnList& DataGrid::columns() const {
+    return m_model->columns();
+}
 
 // A character is as wide as a digit, so a column of n characters holds an n-digit number.
-int DataGrid::charWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
+int DataGrid::charWidth() const {
+    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
 
-int DataGrid::columnPixels(int chars) const { return chars * charWidth() + kCellPadding; }
+int DataGrid::columnPixels(int chars) const {
+    return chars * charWidth() + kCellPadding;
+}
 
 void DataGrid::applyRowHeight() {
     const int h = fontMetrics().height() + 4;
@@ -141,7 +149,8 @@ void DataGrid::showEvent(QShowEvent* e) {
 void DataGrid::loadLayout() {
     if (m_loaded || !m_model->table()) return;
     m_loaded = true;
-    const MergedLayout merged = mergeLayout(m_design, LayoutStore::readSection(m_section), *m_model->table());
+    const MergedLayout merged =
+        mergeLayout(m_design, LayoutStore::readSection(m_section), *m_model->table());
     if (merged.delimiterMissing) {
         try {
             Prompts::instance().warning(window(), QStringLiteral("Key Delimiter Not Found"));
@@ -200,7 +209,8 @@ void DataGrid::mousePressEvent(QMouseEvent* e) {
     const qint64 now = moveTable(idx.row());
     if (now >= 0 && now < m_model->rowCount()) {
         const QModelIndex target = m_model->index(static_cast<int>(now), idx.column());
-        selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(
+            target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         scrollTo(target);
     }
     e->accept();
@@ -211,9 +221,13 @@ void DataGrid::mouseMoveEvent(QMouseEvent* e) {
     QTableView::mouseMoveEvent(e);
 }
 
-void DataGrid::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+void DataGrid::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
 
-void DataGrid::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 void DataGrid::keyboardSearch(const QString&) {}
 
@@ -230,7 +244,8 @@ bool DataGrid::focusNextPrevChild(bool next) {
     if (m_model->rowCount() > 0) {
         const QModelIndex target = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
         if (target.isValid()) {
-            selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectionModel()->setCurrentIndex(
+                target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             scrollTo(target);
         }
     }

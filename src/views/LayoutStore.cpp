@@ -14,9 +14,13 @@ QString g_path;
 
 const QString kKey = QStringLiteral("tavo\\");
 
-QString header(const QString& section) { return QLatin1Char('[') + kKey + section + QLatin1Char(']'); }
+QString header(const QString& section) {
+    return QLatin1Char('[') + kKey + section + QLatin1Char(']');
+}
 
-bool isHeader(const QString& line) { return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')); }
+bool isHeader(const QString& line) {
+    return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
+}
 
 QStringList readLines(const QString& file) {
     QFile f(file);
@@ -33,13 +37,18 @@ QStringList readLines(const QString& file) {
 
 QString LayoutStore::defaultPath() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.config");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/tavo/layout.ini");
 }
 
-QString LayoutStore::path() { return g_path.isEmpty() ? defaultPath() : g_path; }
+QString LayoutStore::path() {
+    return g_path.isEmpty() ? defaultPath() : g_path;
+}
 
-void LayoutStore::setPath(const QString& file) { g_path = file; }
+void LayoutStore::setPath(const QString& file) {
+    g_path = file;
+}
 
 LayoutEntries LayoutStore::readSection(const QString& section) {
     LayoutEntries out;
@@ -80,7 +89,8 @@ bool LayoutStore::writeSection(const QString& section, const LayoutEntries& entr
     QStringList block{want};
     for (const LayoutEntry& e : entries) {
         QString value = e.value;
-        value.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+        value.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '));
         block.push_back(e.name + QLatin1Char('=') + value);
     }
     block.push_back(QString());

@@ -15,7 +15,11 @@ Prompts& Prompts::instance() {
     throw std::logic_error("no dialog prompts installed");
 }
 
-void Prompts::setInstance(Prompts* p) { g_installed = p; }
-void Prompts::setDefault(Prompts* p) { g_default = p; }
+void Prompts::setInstance(Prompts* p) {
+    g_installed = p;
+}
+void Prompts::setDefault(Prompts* p) {
+    g_default = p;
+}
 
 }  // namespace views

@@ -9,11 +9,13 @@
 
 namespace views {
 
-TableModel::TableModel(store::Table& table, const ColumnList& columns, QColor alternate, QObject* parent)
+TableModel::TableModel(store::Table& table, const ColumnList& columns, QColor alternate,
+                       QObject* parent)
     : QAbstractTableModel(parent), m_table(&table), m_alternate(alternate) {
     for (const ColumnEntry& c : columns) {
         const int f = table.FindField(c.field.toStdString());
-        if (f < 0 || std::find(m_fieldIndex.begin(), m_fieldIndex.end(), f) != m_fieldIndex.end()) continue;
+        if (f < 0 || std::find(m_fieldIndex.begin(), m_fieldIndex.end(), f) != m_fieldIndex.end())
+            continue;
         ColumnEntry e = c;
         e.field = QString::fromStdString(table.schema().field(f).name);
         m_columns.push_back(e);
@@ -28,7 +30,9 @@ TableModel::~TableModel() {
     if (m_table) m_table->removeObserver(this);
 }
 
-int TableModel::clampRow(std::int64_t n) { return static_cast<int>(std::clamp<std::int64_t>(n, 0, INT_MAX - 1)); }
+int TableModel::clampRow(std::int64_t n) {
+    return static_cast<int>(std::clamp<std::int64_t>(n, 0, INT_MAX - 1));
+}
 
 void TableModel::detach() {
     if (!m_table) return;
@@ -69,14 +73,18 @@ void TableModel::setColumns(const ColumnList& columns) {
         fields.push_back(f);
     }
     const bool sameCount = cols.size() == m_columns.size();
-    if (sameCount && !m_batching && !m_inReset) emit layoutAboutToBeChanged({}, QAbstractItemModel::HorizontalSortHint);
-    else if (!sameCount && !m_batching && !m_inReset) beginResetModel();
+    if (sameCount && !m_batching && !m_inReset)
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::HorizontalSortHint);
+    else if (!sameCount && !m_batching && !m_inReset)
+        beginResetModel();
     m_columns = std::move(cols);
     m_fieldIndex = std::move(fields);
     pushColumnsToTable();
     if (!m_batching && !m_inReset) {
-        if (sameCount) emit layoutChanged({}, QAbstractItemModel::HorizontalSortHint);
-        else endResetModel();
+        if (sameCount)
+            emit layoutChanged({}, QAbstractItemModel::HorizontalSortHint);
+        else
+            endResetModel();
         if (!m_columns.empty()) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
     emit columnsChanged();
@@ -117,8 +125,9 @@ void TableModel::syncColumnsFromTable(bool announce) {
     std::vector<std::size_t> perm(m_columns.size());
     std::iota(perm.begin(), perm.end(), std::size_t{0});
     auto posOf = [&](int f) { return std::find(order.begin(), order.end(), f) - order.begin(); };
-    std::stable_sort(perm.begin(), perm.end(),
-                     [&](std::size_t a, std::size_t b) { return posOf(m_fieldIndex[a]) < posOf(m_fieldIndex[b]); });
+    std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) {
+        return posOf(m_fieldIndex[a]) < posOf(m_fieldIndex[b]);
+    });
     bool moved = false;
     for (std::size_t i = 0; i < perm.size(); ++i) moved = moved || perm[i] != i;
     if (moved && announce) emit layoutAboutToBeChanged({}, QAbstractItemModel::HorizontalSortHint);
@@ -208,7 +217,8 @@ void TableModel::rowsChanged(std::int64_t first, std::int64_t last) {
 }
 
 void TableModel::markRow(std::int64_t row) {
-    if (row >= 0 && row < m_rowCount) emit headerDataChanged(Qt::Vertical, static_cast<int>(row), static_cast<int>(row));
+    if (row >= 0 && row < m_rowCount)
+        emit headerDataChanged(Qt::Vertical, static_cast<int>(row), static_cast<int>(row));
 }
 
 void TableModel::currentChanged(std::int64_t previous, std::int64_t current) {
@@ -245,7 +255,9 @@ void TableModel::refreshed() {
 
 // ---------------------------------------------------------------- model
 
-int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_rowCount;
+}
 
 int TableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
@@ -257,21 +269,22 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     // While a command holds the views the table may have fewer rows than the view knows of.
     if (r >= m_table->displayCount()) return {};
     switch (role) {
-    case Qt::DisplayRole: {
-        const int f = fieldOf(index.column());
-        const store::RowRef row = m_table->displayRow(r);
-        if (row.isNull(f)) return QString();
-        if (m_table->schema().field(f).kind == store::FieldKind::Integer) return QString::number(row.integer(f));
-        const std::string_view t = row.text(f);
-        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-    }
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(int(Qt::AlignLeft | Qt::AlignVCenter));
-    case Qt::BackgroundRole:
-        if (r % 2 == 1 && m_alternate.isValid()) return QBrush(m_alternate);
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole: {
+            const int f = fieldOf(index.column());
+            const store::RowRef row = m_table->displayRow(r);
+            if (row.isNull(f)) return QString();
+            if (m_table->schema().field(f).kind == store::FieldKind::Integer)
+                return QString::number(row.integer(f));
+            const std::string_view t = row.text(f);
+            return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(int(Qt::AlignLeft | Qt::AlignVCenter));
+        case Qt::BackgroundRole:
+            if (r % 2 == 1 && m_alternate.isValid()) return QBrush(m_alternate);
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -279,7 +292,8 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Horizontal) {
         if (section < 0 || section >= columnCount()) return {};
         if (role == Qt::DisplayRole) return m_columns[static_cast<std::size_t>(section)].title;
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(int(Qt::AlignLeft | Qt::AlignVCenter));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(int(Qt::AlignLeft | Qt::AlignVCenter));
         return {};
     }
     if (section < 0 || section >= m_rowCount) return {};
@@ -287,12 +301,12 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole) return {};
     if (!m_table || section != m_table->currentDisplayRow()) return QString();
     switch (m_table->State()) {
-    case store::TableState::Insert:
-        return QStringLiteral("*");
-    case store::TableState::Edit:
-        return QStringLiteral("I");
-    default:
-        return QString(QChar(0x25B6));
+        case store::TableState::Insert:
+            return QStringLiteral("*");
+        case store::TableState::Edit:
+            return QStringLiteral("I");
+        default:
+            return QString(QChar(0x25B6));
     }
 }
 

@@ -28,7 +28,8 @@ class TableModel : public QAbstractTableModel, private store::TableObserver {
 public:
     // Observes `table`; `columns` entries naming no field of the table are dropped.
     // The table's field order and display widths are set from the list.
-    TableModel(store::Table& table, const ColumnList& columns, QColor alternate, QObject* parent = nullptr);
+    TableModel(store::Table& table, const ColumnList& columns, QColor alternate,
+               QObject* parent = nullptr);
     ~TableModel() override;
 
     store::Table* table() const { return m_table; }
@@ -52,7 +53,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Structural changes per event-loop turn told row by row before batching starts.
@@ -61,7 +63,8 @@ public:
 signals:
     // Column widths or order changed: views re-apply section sizes.
     void columnsChanged();
-    // The table's current display row moved (after the model is up to date); not sent while batching.
+    // The table's current display row moved (after the model is up to date); not sent while
+    // batching.
     void currentRowChanged(qint64 row);
 
 private:
@@ -88,12 +91,12 @@ private:
     ColumnList m_columns;
     std::vector<int> m_fieldIndex;
     QColor m_alternate;
-    int m_rowCount = 0;       // rows the views have been told of
-    int m_burst = 0;          // structural changes in this event-loop turn
+    int m_rowCount = 0;  // rows the views have been told of
+    int m_burst = 0;     // structural changes in this event-loop turn
     bool m_turnQueued = false;
     bool m_batching = false;
-    bool m_inReset = false;   // a refresh pair is open
-    bool m_pushing = false;   // we are changing the table's fields ourselves
+    bool m_inReset = false;  // a refresh pair is open
+    bool m_pushing = false;  // we are changing the table's fields ourselves
 };
 
 }  // namespace views

@@ -55,7 +55,8 @@ TEST(DualListDialog, ShowsBothListsInTheirOrderWithTheExpectedControls) {
     EXPECT_EQ(s.dialog.rightItems(), QStringList({"9", "8"}));
     EXPECT_TRUE(s.dialog.windowTitle().isEmpty());
     EXPECT_EQ(s.dialog.minimumSize(), s.dialog.maximumSize());
-    for (const char* t : {">", ">>", "<", "<<", "OK", "Cancel", "&Help"}) ASSERT_NE(s.b(t), nullptr) << t;
+    for (const char* t : {">", ">>", "<", "<<", "OK", "Cancel", "&Help"})
+        ASSERT_NE(s.b(t), nullptr) << t;
     EXPECT_TRUE(s.b("OK")->isDefault());
     EXPECT_TRUE(s.b("&Help")->isVisible());
     EXPECT_TRUE(s.b("&Help")->isEnabled());
@@ -144,17 +145,20 @@ TEST(DualListDialog, DropOnTheOtherListMovesTheDraggedListsSelection) {
     QListWidget* left = s.dialog.leftList();
     QListWidget* right = s.dialog.rightList();
     select(left, {"3", "1"});
-    std::unique_ptr<QMimeData> data(left->model()->mimeData(left->selectionModel()->selectedIndexes()));
+    std::unique_ptr<QMimeData> data(
+        left->model()->mimeData(left->selectionModel()->selectedIndexes()));
     ASSERT_TRUE(data);
     const QPointF at = right->viewport()->rect().center();
     auto send = [&](QWidget* target, QEvent::Type type) {
         if (type == QEvent::DragEnter) {
-            QDragEnterEvent e(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QDragEnterEvent e(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(),
+                              Qt::LeftButton, {});
             QApplication::sendEvent(target, &e);
             return e.isAccepted();
         }
         if (type == QEvent::DragMove) {
-            QDragMoveEvent e(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+            QDragMoveEvent e(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(),
+                             Qt::LeftButton, {});
             QApplication::sendEvent(target, &e);
             return e.isAccepted();
         }
@@ -178,7 +182,8 @@ TEST(DualListDialog, DropOnTheOtherListMovesTheDraggedListsSelection) {
 namespace {
 
 // Runs RealPrompts::dualList and plays the user inside the modal dialog once it is up.
-bool runRealDialog(QStringList& left, QStringList& right, const std::function<void(DualListDialog&)>& user) {
+bool runRealDialog(QStringList& left, QStringList& right,
+                   const std::function<void(DualListDialog&)>& user) {
     bool played = false;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());

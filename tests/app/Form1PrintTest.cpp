@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "preview/PreviewTestHooks.h"
 #include "TestPrompts.h"
 #include "app/TForm1.h"
+#include "preview/PreviewTestHooks.h"
 #include "report/Report.h"
 #include "store/BetTables.h"
 

@@ -5,24 +5,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QHeaderView>
-#include <QHelpEvent>
-#include <QTableView>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QToolTip>
 #include <QTest>
+#include <QToolTip>
 #include <set>
 #include <string>
 
 #include "TestPrompts.h"
-#include "views/LayoutStore.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/BetTables.h"
+#include "views/LayoutStore.h"
 
 using app::TForm1;
 
@@ -38,7 +38,9 @@ struct FormFixture : ::testing::Test {
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button) {
+        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+    }
     void typeInto(app::SpinEdit* box, const QString& text) {
         box->findChild<QLineEdit*>()->clear();
         QTest::keyClicks(box, text);
@@ -80,8 +82,9 @@ TEST(Caminho, IsThePathUpToAndIncludingItsLastSeparator) {
         const char* path;
         const char* dir;
     } cases[] = {
-        {"/opt/jogos/tavo", "/opt/jogos/"}, {"/tavo", "/"},          {"C:\\Jogos\\x.exe", "C:\\Jogos\\"},
-        {"C:\\x.exe", "C:\\"},              {"C:/Jogos/x.exe", "C:/Jogos/"},
+        {"/opt/jogos/tavo", "/opt/jogos/"},  {"/tavo", "/"},
+        {"C:\\Jogos\\x.exe", "C:\\Jogos\\"}, {"C:\\x.exe", "C:\\"},
+        {"C:/Jogos/x.exe", "C:/Jogos/"},
     };
     for (const auto& c : cases) EXPECT_EQ(app::directoryPart(c.path), QString(c.dir)) << c.path;
 }
@@ -105,15 +108,24 @@ TEST_F(FormFixture, EveryControlStandsAtItsPlace) {
         QRect rect;
         const char* caption;
     } controls[] = {
-        {"wwDBNavigator1", {0, 0, 594, 25}, nullptr},     {"SpinEdit1", {300, 1, 44, 22}, "0"},
-        {"SpinEdit2", {348, 1, 44, 22}, "0"},             {"SpinEdit3", {396, 1, 44, 22}, "0"},
-        {"SpinEdit4", {444, 1, 44, 22}, "0"},             {"SpinEdit5", {492, 1, 44, 22}, "0"},
-        {"SpinEdit6", {539, 1, 44, 22}, "0"},             {"wwDBGrid2", {300, 25, 294, 264}, nullptr},
-        {"SMDBAccessNavigator1", {0, 26, 241, 25}, nullptr}, {"wwDBGrid1", {0, 51, 298, 238}, nullptr},
-        {"Label1", {7, 299, 101, 13}, "Nº DE APOSTAS:"},  {"ApostasSpin", {109, 295, 121, 22}, "0"},
-        {"Button1", {2, 325, 67, 25}, "Iniciar"},         {"Button2", {69, 325, 65, 25}, "Imprimir"},
-        {"DescartarButton", {134, 325, 66, 25}, "Descartar"}, {"SalvarButton", {200, 325, 66, 25}, "Salvar"},
-        {"LerButton", {266, 325, 66, 25}, "Ler"},         {"ConfereButton", {332, 325, 66, 25}, "Conferir"},
+        {"wwDBNavigator1", {0, 0, 594, 25}, nullptr},
+        {"SpinEdit1", {300, 1, 44, 22}, "0"},
+        {"SpinEdit2", {348, 1, 44, 22}, "0"},
+        {"SpinEdit3", {396, 1, 44, 22}, "0"},
+        {"SpinEdit4", {444, 1, 44, 22}, "0"},
+        {"SpinEdit5", {492, 1, 44, 22}, "0"},
+        {"SpinEdit6", {539, 1, 44, 22}, "0"},
+        {"wwDBGrid2", {300, 25, 294, 264}, nullptr},
+        {"SMDBAccessNavigator1", {0, 26, 241, 25}, nullptr},
+        {"wwDBGrid1", {0, 51, 298, 238}, nullptr},
+        {"Label1", {7, 299, 101, 13}, "Nº DE APOSTAS:"},
+        {"ApostasSpin", {109, 295, 121, 22}, "0"},
+        {"Button1", {2, 325, 67, 25}, "Iniciar"},
+        {"Button2", {69, 325, 65, 25}, "Imprimir"},
+        {"DescartarButton", {134, 325, 66, 25}, "Descartar"},
+        {"SalvarButton", {200, 325, 66, 25}, "Salvar"},
+        {"LerButton", {266, 325, 66, 25}, "Ler"},
+        {"ConfereButton", {332, 325, 66, 25}, "Conferir"},
         {"PreencherButton", {398, 325, 66, 25}, "Preencher"},
     };
     for (const auto& c : controls) {
@@ -135,7 +147,8 @@ TEST_F(FormFixture, EveryControlStandsAtItsPlace) {
     // The drawn-number boxes stand above the navigator's strip.
     QWidget* atSpin = form.childAt(310, 12);
     ASSERT_NE(atSpin, nullptr);
-    EXPECT_TRUE(atSpin == child<QWidget>("SpinEdit1") || child<QWidget>("SpinEdit1")->isAncestorOf(atSpin));
+    EXPECT_TRUE(atSpin == child<QWidget>("SpinEdit1") ||
+                child<QWidget>("SpinEdit1")->isAncestorOf(atSpin));
 }
 
 TEST_F(FormFixture, TabVisitsTheControlsInTheWindowsOrder) {
@@ -149,19 +162,19 @@ TEST_F(FormFixture, TabVisitsTheControlsInTheWindowsOrder) {
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             ASSERT_EQ(QApplication::focusWidget(), next)
-                << "after Tab: " << QApplication::focusWidget()->objectName().toStdString() << " expected "
-                << next->objectName().toStdString();
+                << "after Tab: " << QApplication::focusWidget()->objectName().toStdString()
+                << " expected " << next->objectName().toStdString();
         }
     };
     // Inside a grid Tab stays in the grid, so each walk starts after one.
-    walk("Button1", {child("Button2"), child("ApostasSpin"), child("DescartarButton"), child("SalvarButton"),
-                     child("LerButton"), child("wwDBGrid2")});
+    walk("Button1", {child("Button2"), child("ApostasSpin"), child("DescartarButton"),
+                     child("SalvarButton"), child("LerButton"), child("wwDBGrid2")});
     QWidget* recordBox = child("SMDBAccessNavigator1RecNo");
     ASSERT_NE(recordBox, nullptr);
     // With no bets the record-number box is disabled and skipped.
-    walk("SpinEdit1", {child("SpinEdit2"), child("SpinEdit3"), child("SpinEdit4"), child("SpinEdit5"),
-                       child("SpinEdit6"), child("ConfereButton"), child("PreencherButton"),
-                       child("wwDBGrid1")});
+    walk("SpinEdit1", {child("SpinEdit2"), child("SpinEdit3"), child("SpinEdit4"),
+                       child("SpinEdit5"), child("SpinEdit6"), child("ConfereButton"),
+                       child("PreencherButton"), child("wwDBGrid1")});
     typeInto(form.apostasSpin(), "3");
     click("Button1");
     QCoreApplication::processEvents();
@@ -392,7 +405,10 @@ TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
         auto* grid = second.findChild<QTableView*>("wwDBGrid1");
         QStringList titles;
         for (int visual = 0; visual < 7; ++visual)
-            titles << grid->model()->headerData(grid->horizontalHeader()->logicalIndex(visual), Qt::Horizontal).toString();
+            titles << grid->model()
+                          ->headerData(grid->horizontalHeader()->logicalIndex(visual),
+                                       Qt::Horizontal)
+                          .toString();
         EXPECT_EQ(titles, QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
     }
     EXPECT_TRUE(prompts.warnings.isEmpty());

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "app/DualListDialog.h"
-#include "views/Prompts.h"
 #include "app/RealPrompts.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
+#include "views/Prompts.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ std::array<int, 6> drawFor(store::Table& bets) {
     bets.First();
     if (bets.RecordCount() < 5) return {4, 9, 15, 23, 41, 56};
     bets.MoveBy(2);
-    for (int i = 0; i < 4; ++i) drawn[static_cast<std::size_t>(i)] = bets.FieldByName("DEZENA" + std::to_string(i + 1)).asInteger();
+    for (int i = 0; i < 4; ++i)
+        drawn[static_cast<std::size_t>(i)] =
+            bets.FieldByName("DEZENA" + std::to_string(i + 1)).asInteger();
     bets.MoveBy(2);
     int filled = 4;
     for (int i = 6; i >= 1 && filled < 6; --i) {
@@ -101,7 +103,8 @@ QPixmap numbered(const QPixmap& window) {
         p.drawEllipse(target, 3, 3);
         p.drawEllipse(m.marker, 11, 11);
         p.setPen(Qt::white);
-        p.drawText(QRect(m.marker - QPoint(11, 11), QSize(22, 22)), Qt::AlignCenter, QString::number(m.number));
+        p.drawText(QRect(m.marker - QPoint(11, 11), QSize(22, 22)), Qt::AlignCenter,
+                   QString::number(m.number));
     }
     return canvas;
 }
@@ -132,8 +135,8 @@ int main(int argc, char* argv[]) {
         // The dialog as "Descartar" shows it after 7, 13, 22, 45 and 58 were discarded, with
         // two more numbers selected on the left, ready for ">".
         QStringList left;
-        const QStringList right{QStringLiteral("7"), QStringLiteral("13"), QStringLiteral("22"), QStringLiteral("45"),
-                                QStringLiteral("58")};
+        const QStringList right{QStringLiteral("7"), QStringLiteral("13"), QStringLiteral("22"),
+                                QStringLiteral("45"), QStringLiteral("58")};
         for (int n = 1; n <= 60; ++n)
             if (!right.contains(QString::number(n))) left << QString::number(n);
         {
@@ -141,16 +144,21 @@ int main(int argc, char* argv[]) {
             dialog.show();
             (void)QTest::qWaitForWindowExposed(&dialog);
             for (const char* n : {"30", "31"})
-                dialog.leftList()->findItems(QLatin1String(n), Qt::MatchExactly).first()->setSelected(true);
-            dialog.leftList()->scrollToItem(dialog.leftList()->findItems(QStringLiteral("24"), Qt::MatchExactly).first(),
-                                            QAbstractItemView::PositionAtTop);
+                dialog.leftList()
+                    ->findItems(QLatin1String(n), Qt::MatchExactly)
+                    .first()
+                    ->setSelected(true);
+            dialog.leftList()->scrollToItem(
+                dialog.leftList()->findItems(QStringLiteral("24"), Qt::MatchExactly).first(),
+                QAbstractItemView::PositionAtTop);
             QTest::qWait(200);
             ok = save(dialog.grab(), out, "guia-descartar.png") && ok;
             dialog.reject();
         }
 
         const std::array<int, 6> drawn = drawFor(form.bets());
-        for (int i = 1; i <= 6; ++i) form.drawnSpin(i)->setValue(drawn[static_cast<std::size_t>(i - 1)]);
+        for (int i = 1; i <= 6; ++i)
+            form.drawnSpin(i)->setValue(drawn[static_cast<std::size_t>(i - 1)]);
         click(form, "ConfereButton");
         const QPixmap checked = form.grab();
         ok = save(checked, out, "guia-conferir.png") && ok;

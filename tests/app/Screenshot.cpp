@@ -3,15 +3,14 @@
 // Run it on the platform to picture (e.g. under xvfb-run for the X11 look).
 #include <QApplication>
 #include <QPixmap>
-#include <QTest>
-
 #include <QPushButton>
+#include <QTest>
 #include <cstring>
 
-#include "views/Prompts.h"
-#include "app/SpinEdit.h"
 #include "app/RealPrompts.h"
+#include "app/SpinEdit.h"
 #include "app/TForm1.h"
+#include "views/Prompts.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

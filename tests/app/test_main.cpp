@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "views/LayoutStore.h"
-#include <cstdlib>
 
 // Widget tests need an application object; without a display they run on the offscreen platform.
 int main(int argc, char** argv) {

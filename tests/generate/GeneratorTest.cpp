@@ -45,7 +45,8 @@ std::vector<Bet> walk(Table& t) {
     std::vector<Bet> out;
     for (t.First(); !t.Eof(); t.Next()) {
         Bet b{t.FieldByName("CHAVE").asString(), {}};
-        for (int i = 1; i <= 6; ++i) b.numbers.push_back(t.FieldByName("DEZENA" + std::to_string(i)).asInteger());
+        for (int i = 1; i <= 6; ++i)
+            b.numbers.push_back(t.FieldByName("DEZENA" + std::to_string(i)).asInteger());
         out.push_back(b);
     }
     return out;
@@ -77,7 +78,8 @@ void expectWellFormed(const std::vector<Bet>& bets, const DiscardLists& lists) {
             if (i > 0) {
                 EXPECT_LT(b.numbers[i - 1], n) << b.key;
             }
-            EXPECT_EQ(std::count(lists.List2.begin(), lists.List2.end(), std::to_string(n)), 0) << b.key;
+            EXPECT_EQ(std::count(lists.List2.begin(), lists.List2.end(), std::to_string(n)), 0)
+                << b.key;
             key += std::to_string(n);
         }
         EXPECT_EQ(b.key, key);
@@ -131,11 +133,11 @@ TEST(DezenaValida, Cases) {
         std::int32_t n;
         bool valid;
     } cases[] = {
-        {&empty, 1, true},   {&empty, 60, true},  {&empty, 61, false}, {&empty, 1000, false},
-        {&some, 5, false},   {&some, 17, false},  {&some, 6, true},    {&empty, 13, false},
-        {&empty, 7, true},   // "07" is not the text of 7
-        {&empty, 8, true},   // nor is " 8"
-        {&empty, -3, true},  // no lower bound
+        {&empty, 1, true},     {&empty, 60, true},  {&empty, 61, false},
+        {&empty, 1000, false}, {&some, 5, false},   {&some, 17, false},
+        {&some, 6, true},      {&empty, 13, false}, {&empty, 7, true},  // "07" is not the text of 7
+        {&empty, 8, true},                                              // nor is " 8"
+        {&empty, -3, true},                                             // no lower bound
     };
     for (const Case& c : cases) EXPECT_EQ(DezenaValida(*c.slots, c.n, lists), c.valid) << c.n;
     // An unfilled slot holds 0, so 0 is refused while a slot is open.
@@ -252,7 +254,8 @@ TEST(Iniciar, NumbersAreDrawnUniformly) {
     for (const Bet& b : walk(*t))
         for (int n : b.numbers) seen[static_cast<std::size_t>(n)]++;
     double chi = 0;
-    for (int n = 1; n <= 60; ++n) chi += std::pow(seen[static_cast<std::size_t>(n)] - 600.0, 2) / 600.0;
+    for (int n = 1; n <= 60; ++n)
+        chi += std::pow(seen[static_cast<std::size_t>(n)] - 600.0, 2) / 600.0;
     EXPECT_LT(chi, 120.0);
 }
 
@@ -263,15 +266,19 @@ TEST(Iniciar, ImpossibleRunsAreRefusedAndLeaveTheTable) {
         std::string message;
     } cases[] = {
         {keepingOnly({1, 2, 3, 4, 5, 6, 7}), 10,
-         "Não é possível gerar 10 apostas: há só 7 números disponíveis, que formam no máximo 7 apostas diferentes."},
+         "Não é possível gerar 10 apostas: há só 7 números disponíveis, que formam no máximo 7 "
+         "apostas diferentes."},
         {keepingOnly({1, 2, 3, 4, 5, 6}), 2,
-         "Não é possível gerar 2 apostas: há só 6 números disponíveis, que formam no máximo 1 aposta diferente."},
+         "Não é possível gerar 2 apostas: há só 6 números disponíveis, que formam no máximo 1 "
+         "aposta diferente."},
         {keepingOnly({5, 15, 25, 35}), 1,
          "São necessários pelo menos 6 números disponíveis para gerar apostas; há só 4."},
         {keepingOnly({}), 3,
-         "São necessários pelo menos 6 números disponíveis para gerar apostas; todos estão descartados."},
+         "São necessários pelo menos 6 números disponíveis para gerar apostas; todos estão "
+         "descartados."},
         {DiscardLists{}, 50063861,
-         "Não é possível gerar 50.063.861 apostas: há só 60 números disponíveis, que formam no máximo "
+         "Não é possível gerar 50.063.861 apostas: há só 60 números disponíveis, que formam no "
+         "máximo "
          "50.063.860 apostas diferentes."},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // The preview is a widget: these tests need a full application; no display is needed.
 int main(int argc, char** argv) {

@@ -20,16 +20,17 @@ struct ScriptedHooks : preview::PreviewHooks {
     QStringList errors;
     QStringList messages;
     int printAsked = 0;
-    QString printToPdf;                            // empty: the print dialog is cancelled
-    std::function<void(QPrinter&)> choosePages;    // sets range/copies like a user would
+    QString printToPdf;                          // empty: the print dialog is cancelled
+    std::function<void(QPrinter&)> choosePages;  // sets range/copies like a user would
     QString openAnswer;
     QString saveAnswer;
-    QString saveFilterAnswer;                      // empty: leave the offered filter
+    QString saveFilterAnswer;  // empty: leave the offered filter
     QString offeredSaveFilters;
     std::optional<QString> findAnswer;
     std::optional<QMarginsF> marginsAnswer;
     std::optional<QMarginsF> marginsOffered;
-    std::function<void(preview::PreviewWindow&)> onOpened;  // acts in the window; it is closed after
+    std::function<void(preview::PreviewWindow&)>
+        onOpened;  // acts in the window; it is closed after
     int openedCount = 0;
     bool visibleWhenOpened = false;
     bool modalWhenOpened = false;
@@ -52,7 +53,8 @@ struct ScriptedHooks : preview::PreviewHooks {
         return true;
     }
     QString openFileName(QWidget*, const QString&, const QString&) override { return openAnswer; }
-    QString saveFileName(QWidget*, const QString&, const QString& filters, QString& selected) override {
+    QString saveFileName(QWidget*, const QString&, const QString& filters,
+                         QString& selected) override {
         offeredSaveFilters = filters;
         if (!saveFilterAnswer.isEmpty()) selected = saveFilterAnswer;
         return saveAnswer;
@@ -77,7 +79,8 @@ struct ScriptedHooks : preview::PreviewHooks {
 
 // Waits in the event loop until the window's rebuild (e.g. after "Margens") has finished.
 inline void waitForBuild(preview::PreviewWindow& w) {
-    for (int i = 0; i < 100000 && w.isBuilding(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 100000 && w.isBuilding(); ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 // Closes every open dialog after `ms`, and remembers that it had to.

@@ -1,30 +1,31 @@
 // The preview window driven through its seam: building, error box, toolbar and menu texts,
 // navigation, zoom, find, save/open, margins and printing to PDF.
+#include <gtest/gtest.h>
+
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
-#include <QToolBar>
-#include <QDir>
-#include <QRegularExpression>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
-#include "report/CardFixture.h"
 #include "PreviewTestHooks.h"
+#include "preview/PreviewPageView.h"
+#include "preview/ReportShow.h"
+#include "report/CardFixture.h"
 #include "report/LayoutBuilder.h"
 #include "report/MemoryDataSource.h"
-#include "preview/PreviewPageView.h"
 #include "report/Report.h"
-#include "preview/ReportShow.h"
 
-using previewtest::ScriptedHooks;
 using preview::PreviewWindow;
+using previewtest::ScriptedHooks;
 
 namespace {
 
@@ -85,7 +86,8 @@ std::vector<QSizeF> pageSizesMm(const QString& info) {
     const QRegularExpression re(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
     for (auto it = re.globalMatch(info); it.hasNext();) {
         const auto m = it.next();
-        sizes.emplace_back(m.captured(1).toDouble() * 25.4 / 72.0, m.captured(2).toDouble() * 25.4 / 72.0);
+        sizes.emplace_back(m.captured(1).toDouble() * 25.4 / 72.0,
+                           m.captured(2).toDouble() * 25.4 / 72.0);
     }
     return sizes;
 }
@@ -164,9 +166,22 @@ TEST_F(PreviewFixture, AnEmptyDefinitionShowsAnEmptyPreview) {
 
 TEST_F(PreviewFixture, ToolbarAndContextMenuCarryTheCommandTexts) {
     addCards(1);
-    const QStringList texts{"Imprimir", "Abrir", "Guardar", "Localizar", "Ampliar", "Reduzir", "Zoom",
-                            "Ecran inteiro", "Resumo do relatório", "Miniaturas", "Margens", "Primeira Página",
-                            "Página Anterior", "Próxima Página", "Última Página", "Número da Página"};
+    const QStringList texts{"Imprimir",
+                            "Abrir",
+                            "Guardar",
+                            "Localizar",
+                            "Ampliar",
+                            "Reduzir",
+                            "Zoom",
+                            "Ecran inteiro",
+                            "Resumo do relatório",
+                            "Miniaturas",
+                            "Margens",
+                            "Primeira Página",
+                            "Página Anterior",
+                            "Próxima Página",
+                            "Última Página",
+                            "Número da Página"};
     QStringList toolTips, menuTexts, zoomTexts;
     QString closeText;
     hooks.onOpened = [&](PreviewWindow& w) {
@@ -176,7 +191,8 @@ TEST_F(PreviewFixture, ToolbarAndContextMenuCarryTheCommandTexts) {
         std::unique_ptr<QMenu> menu(w.createContextMenu(&w));
         for (QAction* a : menu->actions())
             if (!a->isSeparator()) menuTexts << a->text();
-        for (QAction* a : w.action(QStringLiteral("Zoom"))->menu()->actions()) zoomTexts << a->text();
+        for (QAction* a : w.action(QStringLiteral("Zoom"))->menu()->actions())
+            zoomTexts << a->text();
     };
     show();
     for (const QString& t : texts) {
@@ -185,8 +201,8 @@ TEST_F(PreviewFixture, ToolbarAndContextMenuCarryTheCommandTexts) {
     }
     EXPECT_EQ(closeText, QStringLiteral("Fechar"));
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("Fechar")));
-    EXPECT_EQ(zoomTexts, (QStringList{"25%", "50%", "75%", "100%", "150%", "200%", "Largura da Página",
-                                      "Toda a Página"}));
+    EXPECT_EQ(zoomTexts, (QStringList{"25%", "50%", "75%", "100%", "150%", "200%",
+                                      "Largura da Página", "Toda a Página"}));
 }
 
 TEST_F(PreviewFixture, NavigatesByButtonsAndByThePageNumberBox) {
@@ -253,7 +269,9 @@ TEST_F(PreviewFixture, ZoomStepsAndFitModes) {
 
 TEST_F(PreviewFixture, FindGoesToTheTextAndRepeatedFindToTheNext) {
     rep.setDefinition(listDefinition(QStringLiteral("Lista")));
-    for (int i = 0; i < 60; ++i) list.addRow({i == 3 || i == 50 ? QStringLiteral("alvo %1").arg(i) : QStringLiteral("linha")});
+    for (int i = 0; i < 60; ++i)
+        list.addRow(
+            {i == 3 || i == 50 ? QStringLiteral("alvo %1").arg(i) : QStringLiteral("linha")});
     std::vector<int> pages;
     std::vector<QString> found;
     QRectF highlight;
@@ -303,7 +321,8 @@ TEST_F(PreviewFixture, SavesAndOpensPreparedReportsAndSavesPdf) {
     show();
     EXPECT_EQ(pagesAfterOpen, 2);
     EXPECT_EQ(rep.prepared(), saved);
-    EXPECT_TRUE(pdfInfo(path(QStringLiteral("cartoes.pdf"))).contains(QRegularExpression("Pages:\\s+2")));
+    EXPECT_TRUE(
+        pdfInfo(path(QStringLiteral("cartoes.pdf"))).contains(QRegularExpression("Pages:\\s+2")));
 }
 
 TEST_F(PreviewFixture, OpeningADamagedFileShowsTheErrorAndKeepsThePages) {

@@ -1,8 +1,9 @@
-#include <QFile>
 #include <gtest/gtest.h>
 
-#include "report/CardFixture.h"
+#include <QFile>
+
 #include "print/CardLayout.h"
+#include "report/CardFixture.h"
 #include "report/LayoutBuilder.h"
 #include "report/Report.h"
 #include "report/TemplateReader.h"

@@ -67,7 +67,9 @@ TEST(PreencheMarcas, RowsInReverseBetOrder) {
     EXPECT_TRUE(bets->ControlsDisabled());
     bets->EnableControls();
     EXPECT_FALSE(bets->ControlsDisabled());
-    EXPECT_EQ(allMarks(*cards), (std::vector<Nums>{{7, 8, 9, 11, 12}, {10, 20, 30, 40, 50, 59}, {1, 2, 3, 4, 5, 60}}));
+    EXPECT_EQ(
+        allMarks(*cards),
+        (std::vector<Nums>{{7, 8, 9, 11, 12}, {10, 20, 30, 40, 50, 59}, {1, 2, 3, 4, 5, 60}}));
 }
 
 TEST(PreencheMarcas, SecondFillReplacesAndEmptyBetsGiveNoRows) {
@@ -91,9 +93,21 @@ TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
         std::string message;
         std::vector<Nums> kept;  // rows of the bets before it (a keyless bet comes first)
     } cases[] = {
-        {{1, 2, 3, 4, 5, 61}, "B1", "PreencheDataSet: Field 'C61' not found: a aposta \"B1\" tem o número 61, que não está no cartão (só há os números de 1 a 60).", {{10, 11, 12, 13, 14, 15}}},
-        {{1, 2, 3, 4, 5}, "B2", "PreencheDataSet: Field 'C0' not found: a aposta \"B2\" tem o número 0, que não está no cartão (só há os números de 1 a 60).", {{10, 11, 12, 13, 14, 15}}},
-        {{-4, 2, 3, 4, 5, 6}, "", "PreencheDataSet: Field 'C-4' not found: a aposta sem chave tem o número -4, que não está no cartão (só há os números de 1 a 60).", {}},
+        {{1, 2, 3, 4, 5, 61},
+         "B1",
+         "PreencheDataSet: Field 'C61' not found: a aposta \"B1\" tem o número 61, que não está no "
+         "cartão (só há os números de 1 a 60).",
+         {{10, 11, 12, 13, 14, 15}}},
+        {{1, 2, 3, 4, 5},
+         "B2",
+         "PreencheDataSet: Field 'C0' not found: a aposta \"B2\" tem o número 0, que não está no "
+         "cartão (só há os números de 1 a 60).",
+         {{10, 11, 12, 13, 14, 15}}},
+        {{-4, 2, 3, 4, 5, 6},
+         "",
+         "PreencheDataSet: Field 'C-4' not found: a aposta sem chave tem o número -4, que não está "
+         "no cartão (só há os números de 1 a 60).",
+         {}},
     };
     for (const Case& c : cases) {
         auto bets = store::makeBetTable();

@@ -1,12 +1,13 @@
 // "Imprimir" and "Preencher" end to end: real tables, the shipped templates, the preview answered
 // through its seam.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
-#include <gtest/gtest.h>
 
 #include "preview/PreviewTestHooks.h"
 #include "print/CardMarks.h"
@@ -51,7 +52,8 @@ PageCards readPage(const report::PreparedPage& page) {
             ++out.footerMarks;
             continue;
         }
-        const int card = static_cast<int>(std::floor((item.rectMm.top() - kMarginTop + 0.01) / kBand));
+        const int card =
+            static_cast<int>(std::floor((item.rectMm.top() - kMarginTop + 0.01) / kBand));
         const int row = nearest(kTop, 6, item.rectMm.top() - kMarginTop - card * kBand);
         const int col = nearest(kLeft, 10, item.rectMm.left() - kMarginLeft);
         EXPECT_GE(row, 0);
@@ -79,7 +81,8 @@ struct PrintFixture : ::testing::Test {
     void TearDown() override { preview::setPreviewHooks(previous); }
 
     void installTemplate(const char* name) {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVO_TEMPLATES_DIR "/") + QLatin1String(name), caminho + QLatin1String(name)));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TAVO_TEMPLATES_DIR "/") + QLatin1String(name),
+                                caminho + QLatin1String(name)));
     }
     void writeTemplate(const char* name, const QByteArray& content) {
         QFile f(caminho + QLatin1String(name));
@@ -122,7 +125,8 @@ TEST_F(PrintFixture, ImprimirWalksTheBetTableAndLeavesItOnItsLastRow) {
     EXPECT_EQ(bets->RecNo(), 3);
     QStringList keys;
     for (const report::PreparedItem& item : pages().at(0).items)
-        if (item.text.size() >= 6 && item.text.front().isDigit() && !item.text.contains(QLatin1Char('/')))
+        if (item.text.size() >= 6 && item.text.front().isDigit() &&
+            !item.text.contains(QLatin1Char('/')))
             keys << item.text;
     EXPECT_EQ(keys, (QStringList{"123456", "202122232425", "789101112"}));
     EXPECT_EQ(hooks.printAsked, 0);  // closed without printing
@@ -131,7 +135,8 @@ TEST_F(PrintFixture, ImprimirWalksTheBetTableAndLeavesItOnItsLastRow) {
 TEST_F(PrintFixture, ATemplateNamingAnUnknownSourceGivesTheErrorBox) {
     QFile shipped(QStringLiteral(TAVO_TEMPLATES_DIR "/print_tavo.fr3"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
-    writeTemplate(print::kListTemplate, shipped.readAll().replace("frxDBDataset1", "ApostasAntigas"));
+    writeTemplate(print::kListTemplate,
+                  shipped.readAll().replace("frxDBDataset1", "ApostasAntigas"));
     storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
     imprimir();
     ASSERT_EQ(hooks.errors.size(), 1);
@@ -149,15 +154,18 @@ TEST_F(PrintFixture, AnUnreadableTemplateIsAnErrorAndThePreviewDoesNotOpen) {
 
 TEST_F(PrintFixture, PreencherPrintsTheCardsInReverseBetOrder) {
     installTemplate(print::kCardTemplate);
-    storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});              // A
-    storeBet(*bets, "789101112", {7, 8, 9, 10, 11, 12});        // B
-    storeBet(*bets, "92030405060", {9, 20, 30, 40, 50, 60});    // C
+    storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});            // A
+    storeBet(*bets, "789101112", {7, 8, 9, 10, 11, 12});      // B
+    storeBet(*bets, "92030405060", {9, 20, 30, 40, 50, 60});  // C
     bool suspendedWhileOpen = false;
-    hooks.onOpened = [&](preview::PreviewWindow&) { suspendedWhileOpen = bets->ControlsDisabled(); };
+    hooks.onOpened = [&](preview::PreviewWindow&) {
+        suspendedWhileOpen = bets->ControlsDisabled();
+    };
     preencher();
     ASSERT_EQ(pages().size(), 1u);
     const PageCards page = readPage(pages()[0]);
-    EXPECT_EQ(page.cards, (std::vector<Nums>{{9, 20, 30, 40, 50, 60}, {7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 6}}));
+    EXPECT_EQ(page.cards, (std::vector<Nums>{
+                              {9, 20, 30, 40, 50, 60}, {7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 6}}));
     EXPECT_EQ(page.footerMarks, 1);
     EXPECT_TRUE(suspendedWhileOpen);
     EXPECT_FALSE(bets->ControlsDisabled());
@@ -182,9 +190,12 @@ TEST_F(PrintFixture, FourBetsGiveTwoPagesOfThreeAndOneCardEachWithItsFooter) {
 
 TEST_F(PrintFixture, PreencherPrintsThroughTheDialogOnTheCardsPaper) {
     installTemplate(print::kCardTemplate);
-    for (int i = 0; i < 4; ++i) storeBet(*bets, std::to_string(i + 1) + "23456", {i + 1, 20, 30, 40, 50, 60});
+    for (int i = 0; i < 4; ++i)
+        storeBet(*bets, std::to_string(i + 1) + "23456", {i + 1, 20, 30, 40, 50, 60});
     hooks.printToPdf = dir.filePath(QStringLiteral("cartoes.pdf"));
-    hooks.onOpened = [](preview::PreviewWindow& w) { w.action(QStringLiteral("Imprimir"))->trigger(); };
+    hooks.onOpened = [](preview::PreviewWindow& w) {
+        w.action(QStringLiteral("Imprimir"))->trigger();
+    };
     preencher();
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "9", hooks.printToPdf});
@@ -233,7 +244,8 @@ TEST_F(PrintFixture, PreencherWithABadNumberRaisesTheErrorAndResumesTheViews) {
         print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr);
         FAIL() << "the fill should have failed";
     } catch (const store::TableError& e) {
-        EXPECT_NE(std::string(e.what()).find("Field 'C0' not found"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Field 'C0' not found"), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(hooks.openedCount, 0);  // stopped before loading and showing
     EXPECT_FALSE(bets->ControlsDisabled());
@@ -242,7 +254,8 @@ TEST_F(PrintFixture, PreencherWithABadNumberRaisesTheErrorAndResumesTheViews) {
 TEST_F(PrintFixture, PreencherResumesTheViewsWhenTheTemplateCannotBeRead) {
     writeTemplate(print::kCardTemplate, "lixo");
     storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
-    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr), std::runtime_error);
+    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
+                 std::runtime_error);
     EXPECT_EQ(hooks.openedCount, 0);
     EXPECT_FALSE(bets->ControlsDisabled());
 }
@@ -254,7 +267,8 @@ TEST_F(PrintFixture, PreencherResumesOnlyItsOwnSuspension) {
     preencher();
     EXPECT_TRUE(bets->ControlsDisabled());
     storeBet(*bets, "9", {});
-    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr), store::TableError);
+    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
+                 store::TableError);
     EXPECT_TRUE(bets->ControlsDisabled());
     bets->EnableControls();
     EXPECT_FALSE(bets->ControlsDisabled());
@@ -263,10 +277,12 @@ TEST_F(PrintFixture, PreencherResumesOnlyItsOwnSuspension) {
 TEST_F(PrintFixture, PreencherOnAClosedCardTableResumesNothingItDidNotSuspend) {
     storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
     cardTable->Close();
-    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr), store::TableError);
+    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
+                 store::TableError);
     EXPECT_FALSE(bets->ControlsDisabled());
     bets->DisableControls();
-    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr), store::TableError);
+    EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
+                 store::TableError);
     EXPECT_TRUE(bets->ControlsDisabled());  // the outer suspension is untouched
     bets->EnableControls();
 }

@@ -1,10 +1,10 @@
 // A table offered to the report engine: names, fields, the walk and where it leaves the table.
 #include <gtest/gtest.h>
 
+#include "print/CardLayout.h"
 #include "print/CardMarks.h"
 #include "print/PrintSetup.h"
 #include "print/TableDataSource.h"
-#include "print/CardLayout.h"
 #include "store/BetTables.h"
 #include "support/StoreBet.h"
 
@@ -25,7 +25,8 @@ TEST(PrintDataSource, OffersTheTablesFieldsAndWalksItToItsLastRow) {
     for (source.first(); !source.eof(); source.next()) {
         keys << source.fieldValue(QStringLiteral("CHAVE"), found);
         EXPECT_TRUE(found);
-        EXPECT_FALSE(source.fieldValue(QStringLiteral("dezena6"), found).isEmpty());  // any letter case
+        EXPECT_FALSE(
+            source.fieldValue(QStringLiteral("dezena6"), found).isEmpty());  // any letter case
         EXPECT_TRUE(found);
     }
     EXPECT_EQ(keys, (QStringList{"123456", "789101112"}));
@@ -49,7 +50,8 @@ TEST(PrintDataSource, EmptyAndNullValues) {
     print::TableDataSource betSource(QStringLiteral("frxDBDataset1"), *bets);
     betSource.first();
     ASSERT_FALSE(betSource.eof());
-    EXPECT_EQ(betSource.fieldValue(QStringLiteral("DEZENA1"), found), QString());  // null reads as nothing
+    EXPECT_EQ(betSource.fieldValue(QStringLiteral("DEZENA1"), found),
+              QString());  // null reads as nothing
 }
 
 TEST(PrintDataSource, OpensAClosedTable) {

@@ -1,5 +1,6 @@
-#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 // The print commands open the preview, a widget: a full application is needed, no display.
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "CardFixture.h"
@@ -39,13 +40,15 @@ PageDef smallPage(std::vector<Band> bands) {
 }
 
 MemoryDataSource bets(int rows) {
-    MemoryDataSource s(QStringLiteral("frxDBDataset1"),
-                       {QStringLiteral("CHAVE"), QStringLiteral("DEZENA1"), QStringLiteral("DEZENA2"),
-                        QStringLiteral("DEZENA3"), QStringLiteral("DEZENA4"), QStringLiteral("DEZENA5"),
-                        QStringLiteral("DEZENA6")});
+    MemoryDataSource s(
+        QStringLiteral("frxDBDataset1"),
+        {QStringLiteral("CHAVE"), QStringLiteral("DEZENA1"), QStringLiteral("DEZENA2"),
+         QStringLiteral("DEZENA3"), QStringLiteral("DEZENA4"), QStringLiteral("DEZENA5"),
+         QStringLiteral("DEZENA6")});
     for (int i = 0; i < rows; ++i)
-        s.addRow({QStringLiteral("K%1").arg(i + 1), QString::number(i + 1), QStringLiteral("2"), QStringLiteral("3"),
-                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("60")});
+        s.addRow({QStringLiteral("K%1").arg(i + 1), QString::number(i + 1), QStringLiteral("2"),
+                  QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                  QStringLiteral("60")});
     return s;
 }
 
@@ -63,8 +66,9 @@ TEST(Layout, WalkOpensAClosedSourceAndLeavesItOpenOnItsLastRow) {
     Report r;
     r.addDataSource(&src);
     ReportDefinition d;
-    d.pages.push_back(smallPage({band(BandKind::MasterData, 5, {cell(QStringLiteral("[frxdbdataset1.\"chave\"]"))},
-                                      QStringLiteral("FRXDBDATASET1"))}));
+    d.pages.push_back(smallPage(
+        {band(BandKind::MasterData, 5, {cell(QStringLiteral("[frxdbdataset1.\"chave\"]"))},
+              QStringLiteral("FRXDBDATASET1"))}));
     r.setDefinition(d);
     const PrepareResult res = prepare(r);
     EXPECT_TRUE(res.problems.isEmpty()) << problemsText(res.problems).toStdString();
@@ -74,8 +78,8 @@ TEST(Layout, WalkOpensAClosedSourceAndLeavesItOpenOnItsLastRow) {
     EXPECT_EQ(src.openCount(), 1);
     ASSERT_EQ(res.report.pageCount(), 1);
     EXPECT_EQ(texts(res.report.pages[0]),
-              (QStringList{QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3"), QStringLiteral("K4"),
-                           QStringLiteral("K5")}));
+              (QStringList{QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3"),
+                           QStringLiteral("K4"), QStringLiteral("K5")}));
 
     // An open source is not reopened, and a second walk starts again from its first row.
     const PrepareResult again = prepare(r);
@@ -90,22 +94,25 @@ TEST(Layout, ProblemsAreCollectedOnceEachAndWhatCouldBeBuiltIsKept) {
     r.addDataSource(&cards);
     ReportDefinition d;
     d.pages.push_back(smallPage({
-        band(BandKind::MasterData, 5, {cell(QStringLiteral("x")) }, QStringLiteral("Apostas")),
+        band(BandKind::MasterData, 5, {cell(QStringLiteral("x"))}, QStringLiteral("Apostas")),
         band(BandKind::MasterData, 5,
-             {cell(QStringLiteral("[PreechDataSet.\"C1\"]")), cell(QStringLiteral("[PreechDataSet.\"C99\"]"), 30)},
+             {cell(QStringLiteral("[PreechDataSet.\"C1\"]")),
+              cell(QStringLiteral("[PreechDataSet.\"C99\"]"), 30)},
              QStringLiteral("PreechDataSet")),
     }));
     r.setDefinition(d);
     const PrepareResult res = prepare(r);
-    EXPECT_EQ(res.problems, (QStringList{QStringLiteral("Fonte de dados 'Apostas' não encontrada"),
-                                         QStringLiteral("Campo 'C99' não encontrado em 'PreechDataSet'")}));
-    EXPECT_EQ(problemsText(res.problems),
-              QStringLiteral("Ocorreram os seguintes erros:\nFonte de dados 'Apostas' não encontrada\n"
-                             "Campo 'C99' não encontrado em 'PreechDataSet'"));
+    EXPECT_EQ(res.problems,
+              (QStringList{QStringLiteral("Fonte de dados 'Apostas' não encontrada"),
+                           QStringLiteral("Campo 'C99' não encontrado em 'PreechDataSet'")}));
+    EXPECT_EQ(
+        problemsText(res.problems),
+        QStringLiteral("Ocorreram os seguintes erros:\nFonte de dados 'Apostas' não encontrada\n"
+                       "Campo 'C99' não encontrado em 'PreechDataSet'"));
     ASSERT_EQ(res.report.pageCount(), 1);
     EXPECT_EQ(texts(res.report.pages[0]),
-              (QStringList{QStringLiteral("*"), QString(), QStringLiteral("*"), QString(), QStringLiteral("*"),
-                           QString()}));
+              (QStringList{QStringLiteral("*"), QString(), QStringLiteral("*"), QString(),
+                           QStringLiteral("*"), QString()}));
 }
 
 TEST(Layout, ReferencesInCellTexts) {
@@ -116,14 +123,16 @@ TEST(Layout, ReferencesInCellTexts) {
     d.variables = {{QStringLiteral("Titulo"), QStringLiteral("Apostas")}};
     d.pages.push_back(smallPage({band(
         BandKind::MasterData, 5,
-        {cell(QStringLiteral("[Titulo]: [frxDBDataset1.\"CHAVE\"] = [ frxDBDataset1 . \"DEZENA1\" ] ([Line])")),
-         cell(QStringLiteral("a [b")), cell(QStringLiteral("[Nada] fim")), cell(QStringLiteral("[Outra.\"X\"]"))},
+        {cell(QStringLiteral(
+             "[Titulo]: [frxDBDataset1.\"CHAVE\"] = [ frxDBDataset1 . \"DEZENA1\" ] ([Line])")),
+         cell(QStringLiteral("a [b")), cell(QStringLiteral("[Nada] fim")),
+         cell(QStringLiteral("[Outra.\"X\"]"))},
         QStringLiteral("frxDBDataset1"))}));
     r.setDefinition(d);
     const PrepareResult res = prepare(r);
     EXPECT_EQ(texts(res.report.pages.at(0)),
-              (QStringList{QStringLiteral("Apostas: K1 = 1 (1)"), QStringLiteral("a [b"), QStringLiteral(" fim"),
-                           QString()}));
+              (QStringList{QStringLiteral("Apostas: K1 = 1 (1)"), QStringLiteral("a [b"),
+                           QStringLiteral(" fim"), QString()}));
     EXPECT_EQ(res.problems, (QStringList{QStringLiteral("Expressão desconhecida: [Nada]"),
                                          QStringLiteral("Fonte de dados 'Outra' não encontrada")}));
 }
@@ -138,7 +147,8 @@ TEST(Layout, BandsBreakPagesAboveTheFooterAndNumbersResolveInASecondPass) {
     d.pages.push_back(smallPage({
         band(BandKind::ReportTitle, 10, {cell(QStringLiteral("Apostas"))}),
         band(BandKind::PageHeader, 10, {cell(QStringLiteral("Chave"))}),
-        band(BandKind::MasterData, 20, {cell(QStringLiteral("[frxDBDataset1.\"CHAVE\"]"))}, QStringLiteral("frxDBDataset1")),
+        band(BandKind::MasterData, 20, {cell(QStringLiteral("[frxDBDataset1.\"CHAVE\"]"))},
+             QStringLiteral("frxDBDataset1")),
         band(BandKind::PageFooter, 10, {cell(QStringLiteral("Página [Page] de [TotalPages]"))}),
         band(BandKind::ReportSummary, 5, {cell(QStringLiteral("Fim"))}),
     }));
@@ -146,15 +156,15 @@ TEST(Layout, BandsBreakPagesAboveTheFooterAndNumbersResolveInASecondPass) {
     const PrepareResult res = prepare(r);
     ASSERT_EQ(res.report.pageCount(), 3);
     EXPECT_EQ(texts(res.report.pages[0]),
-              (QStringList{QStringLiteral("Apostas"), QStringLiteral("Chave"), QStringLiteral("K1"), QStringLiteral("K2"),
-                           QStringLiteral("Página 1 de 3")}));
+              (QStringList{QStringLiteral("Apostas"), QStringLiteral("Chave"), QStringLiteral("K1"),
+                           QStringLiteral("K2"), QStringLiteral("Página 1 de 3")}));
     EXPECT_EQ(texts(res.report.pages[1]),
-              (QStringList{QStringLiteral("Chave"), QStringLiteral("K3"), QStringLiteral("K4"), QStringLiteral("K5"),
-                           QStringLiteral("Página 2 de 3")}));
+              (QStringList{QStringLiteral("Chave"), QStringLiteral("K3"), QStringLiteral("K4"),
+                           QStringLiteral("K5"), QStringLiteral("Página 2 de 3")}));
     // The summary fits under the last rows: 20 + 2 x 20 = 60, summary 60..65.
     EXPECT_EQ(texts(res.report.pages[2]),
-              (QStringList{QStringLiteral("Chave"), QStringLiteral("K6"), QStringLiteral("K7"), QStringLiteral("Fim"),
-                           QStringLiteral("Página 3 de 3")}));
+              (QStringList{QStringLiteral("Chave"), QStringLiteral("K6"), QStringLiteral("K7"),
+                           QStringLiteral("Fim"), QStringLiteral("Página 3 de 3")}));
     const auto& p0 = res.report.pages[0].items;
     EXPECT_DOUBLE_EQ(p0[0].rectMm.top(), 10);  // title
     EXPECT_DOUBLE_EQ(p0[1].rectMm.top(), 20);  // header
@@ -197,21 +207,25 @@ TEST(Layout, EdgeCasesEndAndKeepTheFooter) {
         int pages;
     };
     // Body is 70 mm (10..80): a 200 mm band still goes on a page of its own, once per row.
-    const Case cases[] = {{"empty source", 0, 20, 1}, {"band taller than the page", 3, 200, 3}, {"zero height", 50, 0, 1}};
+    const Case cases[] = {{"empty source", 0, 20, 1},
+                          {"band taller than the page", 3, 200, 3},
+                          {"zero height", 50, 0, 1}};
     for (const Case& c : cases) {
         MemoryDataSource src = bets(c.rows);
         Report r;
         r.addDataSource(&src);
         ReportDefinition d;
         d.pages.push_back(smallPage({
-            band(BandKind::MasterData, c.bandHeight, {cell(QStringLiteral("[frxDBDataset1.\"CHAVE\"]"))},
+            band(BandKind::MasterData, c.bandHeight,
+                 {cell(QStringLiteral("[frxDBDataset1.\"CHAVE\"]"))},
                  QStringLiteral("frxDBDataset1")),
             band(BandKind::PageFooter, 10, {cell(QStringLiteral("rodapé"))}),
         }));
         r.setDefinition(d);
         const PrepareResult res = prepare(r);
         ASSERT_EQ(res.report.pageCount(), c.pages) << c.name;
-        for (const PreparedPage& p : res.report.pages) EXPECT_EQ(texts(p).last(), QStringLiteral("rodapé")) << c.name;
+        for (const PreparedPage& p : res.report.pages)
+            EXPECT_EQ(texts(p).last(), QStringLiteral("rodapé")) << c.name;
     }
 }
 
@@ -230,11 +244,13 @@ TEST(Layout, ASourceThatFailsToOpenIsAProblem) {
     Report r;
     r.addDataSource(&src);
     ReportDefinition d;
-    d.pages.push_back(smallPage({band(BandKind::MasterData, 5, {cell(QStringLiteral("x"))}, QStringLiteral("frxDBDataset1")),
+    d.pages.push_back(smallPage({band(BandKind::MasterData, 5, {cell(QStringLiteral("x"))},
+                                      QStringLiteral("frxDBDataset1")),
                                  band(BandKind::PageFooter, 5, {cell(QStringLiteral("f"))})}));
     r.setDefinition(d);
     const PrepareResult res = prepare(r);
-    EXPECT_EQ(res.problems, QStringList{QStringLiteral("frxDBDataset1: ClientDataSet1: Missing data provider")});
+    EXPECT_EQ(res.problems,
+              QStringList{QStringLiteral("frxDBDataset1: ClientDataSet1: Missing data provider")});
     ASSERT_EQ(res.report.pageCount(), 1);
     EXPECT_EQ(texts(res.report.pages[0]), QStringList{QStringLiteral("f")});
 }
@@ -248,12 +264,14 @@ TEST(Layout, ShippedBetListWalksTheBetTable) {
     EXPECT_TRUE(res.problems.isEmpty()) << problemsText(res.problems).toStdString();
     ASSERT_GE(res.report.pageCount(), 2);
     const QStringList first = texts(res.report.pages[0]);
-    EXPECT_EQ(first.mid(0, 8), (QStringList{QStringLiteral("Apostas"), QStringLiteral("Chave"), QStringLiteral("Dz1"),
-                                            QStringLiteral("Dz2"), QStringLiteral("Dz3"), QStringLiteral("Dz4"),
-                                            QStringLiteral("Dz5"), QStringLiteral("Dz6")}));
-    EXPECT_EQ(first.mid(8, 7), (QStringList{QStringLiteral("K1"), QStringLiteral("1"), QStringLiteral("2"),
-                                            QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                                            QStringLiteral("60")}));
+    EXPECT_EQ(first.mid(0, 8),
+              (QStringList{QStringLiteral("Apostas"), QStringLiteral("Chave"),
+                           QStringLiteral("Dz1"), QStringLiteral("Dz2"), QStringLiteral("Dz3"),
+                           QStringLiteral("Dz4"), QStringLiteral("Dz5"), QStringLiteral("Dz6")}));
+    EXPECT_EQ(first.mid(8, 7),
+              (QStringList{QStringLiteral("K1"), QStringLiteral("1"), QStringLiteral("2"),
+                           QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                           QStringLiteral("60")}));
     EXPECT_EQ(first.last(), QStringLiteral("Página 1 de %1").arg(res.report.pageCount()));
     EXPECT_EQ(src.currentRow(), 99);
     // Every bet printed once, in order.

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "CardFixture.h"
@@ -68,7 +69,8 @@ TEST(LoadFromFile, PresentFileIsReadAndRemembered) {
     Report r = dirtyReport();
     ReportDefinition d = testcards::cardLayout();
     d.name = QStringLiteral("Cartões");
-    const QString path = writeFile(dir, QStringLiteral("preenche2.fr3"), TemplateWriter::toBytes(d));
+    const QString path =
+        writeFile(dir, QStringLiteral("preenche2.fr3"), TemplateWriter::toBytes(d));
     EXPECT_TRUE(r.LoadFromFile(path, false));
     EXPECT_EQ(r.definition(), d);
     EXPECT_EQ(r.fileName(), path);
@@ -96,7 +98,8 @@ TEST(LoadFromFile, UnreadableFileRaisesAClearErrorAndLeavesTheDefinitionEmpty) {
         } catch (const std::runtime_error& e) {
             const QString text = QString::fromUtf8(e.what());
             EXPECT_TRUE(text.contains(path)) << c.name << ": " << e.what();
-            EXPECT_TRUE(text.contains(QStringLiteral("não pode ser lido como modelo de relatório"))) << e.what();
+            EXPECT_TRUE(text.contains(QStringLiteral("não pode ser lido como modelo de relatório")))
+                << e.what();
         }
         EXPECT_TRUE(r.definition().isEmpty()) << c.name;
         EXPECT_TRUE(r.fileName().isEmpty()) << c.name;
@@ -108,7 +111,8 @@ TEST(LoadFromFile, ADirectoryIsAnErrorNotAMissingFile) {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir(QStringLiteral("print_tavo.fr3"));
     Report r;
-    EXPECT_THROW(r.LoadFromFile(dir.filePath(QStringLiteral("print_tavo.fr3")), false), std::runtime_error);
+    EXPECT_THROW(r.LoadFromFile(dir.filePath(QStringLiteral("print_tavo.fr3")), false),
+                 std::runtime_error);
 }
 
 TEST(LoadFromFile, TemplateOptionsOverPreviewSettingsAndPrintOptions) {
@@ -136,7 +140,9 @@ TEST(Report, FindsDataSourcesWithoutRegardToCase) {
         void first() override {}
         void next() override {}
         bool eof() const override { return true; }
-        QString fieldValue(const QString&, bool& found) const override { return found = false, QString(); }
+        QString fieldValue(const QString&, bool& found) const override {
+            return found = false, QString();
+        }
     };
     Named cards(QStringLiteral("PreechDataSet")), bets(QStringLiteral("frxDBDataset1"));
     Report r;

@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <stdexcept>
 
 #include "report/PreparedReport.h"
@@ -99,14 +100,17 @@ TEST(PreparedReport, DamagedOrForeignFilesAreRefused) {
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.fragment))) << c.name << ": " << e.what();
         }
     }
-    EXPECT_THROW(PreparedReport::loadFromFile(dir.filePath(QStringLiteral("none.tprep"))), std::runtime_error);
-    EXPECT_THROW(sample().saveToFile(dir.filePath(QStringLiteral("no/such/dir/r.tprep"))), std::runtime_error);
+    EXPECT_THROW(PreparedReport::loadFromFile(dir.filePath(QStringLiteral("none.tprep"))),
+                 std::runtime_error);
+    EXPECT_THROW(sample().saveToFile(dir.filePath(QStringLiteral("no/such/dir/r.tprep"))),
+                 std::runtime_error);
 }
 
 TEST(PreparedReport, FindWalksForwardAndWrapsRound) {
     const PreparedReport r = sample();
     EXPECT_EQ(r.find(QStringLiteral("página")), (TextPosition{1, 2}));
-    EXPECT_EQ(r.find(QStringLiteral("página"), TextPosition{1, 2}), (TextPosition{1, 2}));  // the only one: wraps
+    EXPECT_EQ(r.find(QStringLiteral("página"), TextPosition{1, 2}),
+              (TextPosition{1, 2}));  // the only one: wraps
     EXPECT_EQ(r.find(QStringLiteral("i1")), (TextPosition{0, 1}));
     EXPECT_EQ(r.find(QStringLiteral("i1"), TextPosition{0, 1}), (TextPosition{1, 1}));
     EXPECT_EQ(r.find(QStringLiteral("i1"), TextPosition{2, 1}), (TextPosition{0, 1}));

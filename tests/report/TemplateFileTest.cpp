@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "CardFixture.h"
@@ -13,7 +14,8 @@ ReportDefinition richDefinition() {
     ReportDefinition d;
     d.name = QStringLiteral("Lista «especial» & <outra>");
     d.dataSources = {QStringLiteral("frxDBDataset1"), QStringLiteral("PreechDataSet")};
-    d.variables = {{QStringLiteral("Titulo"), QStringLiteral("Apostas da semana")}, {QStringLiteral("Vazio"), QString()}};
+    d.variables = {{QStringLiteral("Titulo"), QStringLiteral("Apostas da semana")},
+                   {QStringLiteral("Vazio"), QString()}};
     Style st;
     st.name = QStringLiteral("Cabeçalho");
     st.font.family = QStringLiteral("Times New Roman");
@@ -21,7 +23,8 @@ ReportDefinition richDefinition() {
     st.fill = 0x80ff0000;
     st.frame.lines = FrameSpec::Top | FrameSpec::Bottom;
     d.styles.push_back(st);
-    d.script = {QStringLiteral("PascalScript"), QStringLiteral("begin\n  ShowMessage(']]> ok');\nend.")};
+    d.script = {QStringLiteral("PascalScript"),
+                QStringLiteral("begin\n  ShowMessage(']]> ok');\nend.")};
     d.options = {{QStringLiteral("preview.zoom"), QStringLiteral("50")}};
 
     PageDef p;
@@ -56,7 +59,8 @@ ReportDefinition richDefinition() {
     plain.name = QStringLiteral("Memo2");
     title.cells.push_back(plain);
     p.bands.push_back(title);
-    for (BandKind k : {BandKind::PageHeader, BandKind::MasterData, BandKind::PageFooter, BandKind::ReportSummary}) {
+    for (BandKind k : {BandKind::PageHeader, BandKind::MasterData, BandKind::PageFooter,
+                       BandKind::ReportSummary}) {
         Band b;
         b.kind = k;
         b.name = QStringLiteral("B%1").arg(static_cast<int>(k));
@@ -74,20 +78,26 @@ void expectReadError(const QByteArray& bytes, const QString& fragment) {
         ADD_FAILURE() << "no error; expected: " << fragment.toStdString();
     } catch (const std::runtime_error& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("O ficheiro 't.fr3' não pode ser lido"))) << e.what();
-        EXPECT_TRUE(text.contains(fragment)) << e.what() << "\nexpected: " << fragment.toStdString();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("O ficheiro 't.fr3' não pode ser lido")))
+            << e.what();
+        EXPECT_TRUE(text.contains(fragment))
+            << e.what() << "\nexpected: " << fragment.toStdString();
     }
 }
 
 QByteArray page(const QString& attrs, const QString& inner = {}) {
-    return QStringLiteral("<tavoReport version=\"1\"><page %1>%2</page></tavoReport>").arg(attrs, inner).toUtf8();
+    return QStringLiteral("<tavoReport version=\"1\"><page %1>%2</page></tavoReport>")
+        .arg(attrs, inner)
+        .toUtf8();
 }
 
 }  // namespace
 
 TEST(TemplateFile, WriteThenReadGivesTheSameDefinition) {
-    for (const ReportDefinition& d : {richDefinition(), testcards::cardLayout(), ReportDefinition{}}) {
-        const ReportDefinition back = TemplateReader::readBytes(TemplateWriter::toBytes(d), QStringLiteral("mem"));
+    for (const ReportDefinition& d :
+         {richDefinition(), testcards::cardLayout(), ReportDefinition{}}) {
+        const ReportDefinition back =
+            TemplateReader::readBytes(TemplateWriter::toBytes(d), QStringLiteral("mem"));
         EXPECT_EQ(back, d);
         EXPECT_EQ(TemplateWriter::toBytes(back), TemplateWriter::toBytes(d));
     }
@@ -98,7 +108,8 @@ TEST(TemplateFile, HostileInputIsRefusedWithAClearReason) {
         QByteArray bytes;
         QString fragment;
     };
-    const QString cellIn = QStringLiteral("<band kind=\"masterData\" height=\"5\"><cell %1/></band>");
+    const QString cellIn =
+        QStringLiteral("<band kind=\"masterData\" height=\"5\"><cell %1/></band>");
     const Case cases[] = {
         {"<tavoReport version=\"1\"><page></tavoReport>", QStringLiteral("XML inválido")},
         {"<relatorio/>", QStringLiteral("não é <tavoReport>")},
@@ -108,17 +119,25 @@ TEST(TemplateFile, HostileInputIsRefusedWithAClearReason) {
         {page(QStringLiteral("height=\"1e300\"")), QStringLiteral("fora dos limites")},
         {page(QStringLiteral("height=\"nan\"")), QStringLiteral("valor 'nan' inválido")},
         {page(QStringLiteral("width=\"83mm\"")), QStringLiteral("valor '83mm' inválido")},
-        {page(QStringLiteral("width=\"50\" marginLeft=\"30\" marginRight=\"20\"")), QStringLiteral("área de impressão")},
+        {page(QStringLiteral("width=\"50\" marginLeft=\"30\" marginRight=\"20\"")),
+         QStringLiteral("área de impressão")},
         {page(QStringLiteral("orientation=\"diagonal\"")), QStringLiteral("orientação 'diagonal'")},
-        {page({}, QStringLiteral("<band kind=\"detail\"/>")), QStringLiteral("tipo de banda 'detail'")},
-        {page({}, QStringLiteral("<band kind=\"masterData\" height=\"-1\"/>")), QStringLiteral("atributo 'height' de <band>")},
-        {page({}, cellIn.arg(QStringLiteral("left=\"99999\""))), QStringLiteral("atributo 'left' de <cell>")},
-        {page({}, cellIn.arg(QStringLiteral("hAlign=\"middle\""))), QStringLiteral("alinhamento 'middle'")},
-        {page({}, cellIn.arg(QStringLiteral("fill=\"cor-de-burro\""))), QStringLiteral("cor 'cor-de-burro'")},
-        {page({}, cellIn.arg(QStringLiteral("wordWrap=\"sim\""))), QStringLiteral("atributo 'wordWrap'")},
+        {page({}, QStringLiteral("<band kind=\"detail\"/>")),
+         QStringLiteral("tipo de banda 'detail'")},
+        {page({}, QStringLiteral("<band kind=\"masterData\" height=\"-1\"/>")),
+         QStringLiteral("atributo 'height' de <band>")},
+        {page({}, cellIn.arg(QStringLiteral("left=\"99999\""))),
+         QStringLiteral("atributo 'left' de <cell>")},
+        {page({}, cellIn.arg(QStringLiteral("hAlign=\"middle\""))),
+         QStringLiteral("alinhamento 'middle'")},
+        {page({}, cellIn.arg(QStringLiteral("fill=\"cor-de-burro\""))),
+         QStringLiteral("cor 'cor-de-burro'")},
+        {page({}, cellIn.arg(QStringLiteral("wordWrap=\"sim\""))),
+         QStringLiteral("atributo 'wordWrap'")},
         {page({}, cellIn.arg(QStringLiteral("text=\"%1\"").arg(QString(20000, QLatin1Char('x'))))),
          QStringLiteral("mais de 10000 caracteres")},
-        {page({}, QStringLiteral("<band kind=\"masterData\"><font size=\"0\"/></band>")), QStringLiteral("atributo 'size' de <font>")},
+        {page({}, QStringLiteral("<band kind=\"masterData\"><font size=\"0\"/></band>")),
+         QStringLiteral("atributo 'size' de <font>")},
     };
     for (const Case& c : cases) expectReadError(c.bytes, c.fragment);
 }
@@ -140,10 +159,10 @@ TEST(TemplateFile, AbsurdCountsAreRefused) {
         const char* fragment;
     };
     const Over overs[] = {
-        {"<tavoReport version=\"1\"><page>", "<band kind=\"masterData\" height=\"1\"/>", "</page></tavoReport>",
-         TemplateReader::kMaxBands, "demasiados elementos <band>"},
-        {"<tavoReport version=\"1\"><page><band kind=\"masterData\">", "<cell/>", "</band></page></tavoReport>",
-         TemplateReader::kMaxCells, "demasiados elementos <cell>"},
+        {"<tavoReport version=\"1\"><page>", "<band kind=\"masterData\" height=\"1\"/>",
+         "</page></tavoReport>", TemplateReader::kMaxBands, "demasiados elementos <band>"},
+        {"<tavoReport version=\"1\"><page><band kind=\"masterData\">", "<cell/>",
+         "</band></page></tavoReport>", TemplateReader::kMaxCells, "demasiados elementos <cell>"},
         {"<tavoReport version=\"1\">", "<page/>", "</tavoReport>", TemplateReader::kMaxPages,
          "demasiados elementos <page>"},
     };

@@ -1,5 +1,6 @@
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 // Fonts and painting need a GUI application; no display is needed.
 int main(int argc, char** argv) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,18 +107,22 @@ protected:
     // Names in the directory, to show that a save leaves no temporary file behind.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
     std::vector<Row> sample() const {
         Row blank;  // a row stored with no value at all
         Row partial = bet("91011121314", {9, 10, 11});
-        return {bet("3715224059", {3, 7, 15, 22, 40, 59}), bet("123456", {1, 2, 3, 4, 5, 6}),
-                bet("101112131415", {10, 11, 12, 13, 14, 15}), partial, blank,
+        return {bet("3715224059", {3, 7, 15, 22, 40, 59}),
+                bet("123456", {1, 2, 3, 4, 5, 6}),
+                bet("101112131415", {10, 11, 12, 13, 14, 15}),
+                partial,
+                blank,
                 bet("-9", {INT32_MIN, INT32_MAX, -1, 0, 60, 1000000}),
                 bet("a&b<c>\"d'\t\n\r", {1, 2, 3, 4, 5, 6}),  // what XML must escape
-                bet("ção€𝄞", {7, 8, 9, 10, 11, 12})};          // multi-byte UTF-8
+                bet("ção€𝄞", {7, 8, 9, 10, 11, 12})};         // multi-byte UTF-8
     }
     void fill(Table& t, const std::vector<Row>& rows) {
         for (const Row& r : rows) storeRow(t, r);
@@ -133,21 +136,39 @@ protected:
 std::string emptyPacket() {
     std::string b;
     auto u8 = [&](unsigned v) { b.push_back(static_cast<char>(v)); };
-    auto u16 = [&](unsigned v) { u8(v & 0xFF); u8(v >> 8); };
-    auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    u8(0x96); u8(0x19); u8(0xE0); u8(0xBD);
+    auto u16 = [&](unsigned v) {
+        u8(v & 0xFF);
+        u8(v >> 8);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    u8(0x96);
+    u8(0x19);
+    u8(0xE0);
+    u8(0xBD);
     u32(1);
     u32(24);
     u16(7);
     u32(0);
     u32(3);
     u16(148);
-    b += '\x05'; b += "CHAVE";
-    u32(0x00490001); u16(0); u16(1);
-    b += '\x05'; b += "WIDTH"; u32(0x00020002); u16(12);
+    b += '\x05';
+    b += "CHAVE";
+    u32(0x00490001);
+    u16(0);
+    u16(1);
+    b += '\x05';
+    b += "WIDTH";
+    u32(0x00020002);
+    u16(12);
     for (int i = 1; i <= 6; ++i) {
-        b += '\x07'; b += "DEZENA" + std::to_string(i);
-        u32(0x00010004); u16(0); u16(0);
+        b += '\x07';
+        b += "DEZENA" + std::to_string(i);
+        u32(0x00010004);
+        u16(0);
+        u16(0);
     }
     u16(0);
     return b;
@@ -176,14 +197,30 @@ struct Packet {
     std::string bytes() const {
         std::string b;
         auto u8 = [&](unsigned v) { b.push_back(static_cast<char>(v)); };
-        auto u16 = [&](unsigned v) { u8(v & 0xFF); u8(v >> 8); };
-        auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-        u8(0x96); u8(0x19); u8(0xE0); u8(0xBD);
-        u32(1); u32(24); u16(static_cast<unsigned>(columns.size())); u32(rowCount); u32(3); u16(0);
+        auto u16 = [&](unsigned v) {
+            u8(v & 0xFF);
+            u8(v >> 8);
+        };
+        auto u32 = [&](std::uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
+        u8(0x96);
+        u8(0x19);
+        u8(0xE0);
+        u8(0xBD);
+        u32(1);
+        u32(24);
+        u16(static_cast<unsigned>(columns.size()));
+        u32(rowCount);
+        u32(3);
+        u16(0);
         for (const Column& c : columns) {
             u8(static_cast<unsigned>(c.name.size()));
             b += c.name;
-            u32(c.type); u16(0); u16(c.paramCount);
+            u32(c.type);
+            u16(0);
+            u16(c.paramCount);
             b += c.params;
         }
         u16(0);
@@ -202,8 +239,8 @@ std::vector<Packet::Column> betColumns() {
 
 std::string le32(std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF), static_cast<char>((u >> 16) & 0xFF),
-            static_cast<char>(u >> 24)};
+    return {static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
+            static_cast<char>((u >> 16) & 0xFF), static_cast<char>(u >> 24)};
 }
 
 // An XML bet file with the given field lines and row lines.
@@ -225,7 +262,7 @@ TEST_F(BetFileTest, ExtensionChoosesTheEncoding) {
     const struct {
         const char* name;
         bool xml;
-    } cases[] = {{"a.xml", true},     {"b.XML", true},       {"c.Xml", true},  {"d.dat", false},
+    } cases[] = {{"a.xml", true},      {"b.XML", true},        {"c.Xml", true}, {"d.dat", false},
                  {"e.xml.bak", false}, {"noextension", false}, {"f.", false},   {"g.xmlx", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,18 +347,21 @@ TEST_F(BetFileTest, ColumnsInAnotherOrderAndCaseLoad) {
                  Packet::integer("DEZENA4"), Packet::integer("dezena3"), Packet::integer("dEZENA2"),
                  Packet::integer("Dezena1"), Packet::text("chave")};
     p.rowCount = 1;
-    p.rows = std::string(1, '\0') + le32(60) + le32(50) + "\x03xyz" + le32(40) + le32(30) + le32(20) +
-             le32(10) + "\x0C" + "102030405060";
+    p.rows = std::string(1, '\0') + le32(60) + le32(50) + "\x03xyz" + le32(40) + le32(30) +
+             le32(20) + le32(10) + "\x0C" + "102030405060";
     writeFile(path("shuffled.dat"), p.bytes());
     LoadFromFile(*bets, path("shuffled.dat"));
     EXPECT_EQ(rowsOf(*bets), std::vector<Row>{bet("102030405060", {10, 20, 30, 40, 50, 60})});
 
-    writeFile(path("shuffled.xml"),
-              xmlDoc("<field name=\"dezena6\" kind=\"Integer\"/><field name=\"Chave\" kind=\"String\" width=\"20\"/>"
-                     "<field name=\"note\" kind=\"Float\"/><field name=\"dezena5\" kind=\"SmallInt\"/>"
-                     "<field name=\"dezena4\" kind=\"Integer\"/><field name=\"dezena3\" kind=\"Integer\"/>"
-                     "<field name=\"dezena2\" kind=\"Integer\"/><field name=\"dezena1\" kind=\"Integer\"/>",
-                     "<row dezena1=\"1\" note=\"2.5\" Chave=\"12345678901234567\" dezena6=\"6\"/>"));
+    writeFile(
+        path("shuffled.xml"),
+        xmlDoc(
+            "<field name=\"dezena6\" kind=\"Integer\"/><field name=\"Chave\" kind=\"String\" "
+            "width=\"20\"/>"
+            "<field name=\"note\" kind=\"Float\"/><field name=\"dezena5\" kind=\"SmallInt\"/>"
+            "<field name=\"dezena4\" kind=\"Integer\"/><field name=\"dezena3\" kind=\"Integer\"/>"
+            "<field name=\"dezena2\" kind=\"Integer\"/><field name=\"dezena1\" kind=\"Integer\"/>",
+            "<row dezena1=\"1\" note=\"2.5\" Chave=\"12345678901234567\" dezena6=\"6\"/>"));
     LoadFromFile(*bets, path("shuffled.xml"));
     // A key longer than the field's 12 characters is cut, as storing it would.
     EXPECT_EQ(rowsOf(*bets), std::vector<Row>{[] {
@@ -342,7 +382,8 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
     noKey[0].name = "KEY";
 
     std::string dz3Fields = kBetFields;
-    dz3Fields.erase(dz3Fields.find("<field name=\"DEZENA3\""), std::string("<field name=\"DEZENA3\" kind=\"Integer\"/>\n").size());
+    dz3Fields.erase(dz3Fields.find("<field name=\"DEZENA3\""),
+                    std::string("<field name=\"DEZENA3\" kind=\"Integer\"/>\n").size());
     std::string dz1Text = kBetFields;
     dz1Text.replace(dz1Text.find("DEZENA1\" kind=\"Integer"), 22, "DEZENA1\" kind=\"String");
 
@@ -351,7 +392,8 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
         std::string content;
         const char* message;
     } cases[] = {
-        {"nodz3.dat", Packet{withoutDezena3, 0, {}}.bytes(), "ClientDataSet1: Field 'Dz3' not found"},
+        {"nodz3.dat", Packet{withoutDezena3, 0, {}}.bytes(),
+         "ClientDataSet1: Field 'Dz3' not found"},
         {"nodz3.xml", xmlDoc(dz3Fields, ""), "ClientDataSet1: Field 'Dz3' not found"},
         {"dz1text.dat", Packet{textDezena1, 0, {}}.bytes(),
          "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String"},
@@ -430,7 +472,8 @@ TEST_F(BetFileTest, MessagesGiveTheFullPath) {
     fs::current_path(dir);
     const std::string msg = errorOf([&] { LoadFromFile(*bets, "nothere.dat"); });
     fs::current_path(old);
-    EXPECT_EQ(msg, "Cannot open file \"" + (dir / "nothere.dat").string() + "\". No such file or directory");
+    EXPECT_EQ(msg, "Cannot open file \"" + (dir / "nothere.dat").string() +
+                       "\". No such file or directory");
 }
 
 TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
@@ -477,7 +520,6 @@ TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
     fs::create_directory(dir / "folder.dat");
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("folder.dat")); }),
               "Cannot create file \"" + path("folder.dat") + "\". Is a directory");
-
 }
 
 TEST_F(BetFileTest, CannotCreateFileInAReadOnlyFolderKeepsTheOldFile) {
@@ -522,7 +564,8 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
     Packet good;
     good.columns = betColumns();
     good.rowCount = 1;
-    good.rows = std::string(1, '\0') + "\x06" + "123456" + le32(1) + le32(2) + le32(3) + le32(4) + le32(5) + le32(6);
+    good.rows = std::string(1, '\0') + "\x06" + "123456" + le32(1) + le32(2) + le32(3) + le32(4) +
+                le32(5) + le32(6);
     ASSERT_EQ(errorOf([&] {
                   std::string b = good.bytes();
                   auto t = makeBetTable();
@@ -554,7 +597,8 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         {"not a bet file", "hello", "neither a binary bet packet nor an XML document"},
         {"signature only", "\x96\x19\xE0\xBD", "ends inside the header"},
         {"other version", patched(4, "\x02"), "unsupported version 2"},
-        {"header length past the end", patched(8, std::string("\xFF\xFF\x00\x00", 4)), "header length"},
+        {"header length past the end", patched(8, std::string("\xFF\xFF\x00\x00", 4)),
+         "header length"},
         {"more columns than bytes", patched(12, "\xFF\xFF"), "declares 65535 columns"},
         {"wrong definitions length", patched(22, "\x10"), "for the field definitions"},
         {"unknown type word", unknownType.bytes(), "unknown type word 0x00770004"},
@@ -565,16 +609,22 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         {"bytes after the rows", good.bytes() + "x", "1 bytes after its last row"},
         {"XML not well-formed", "<bets version=\"1\"><fields>", "not well-formed"},
         {"XML with DOCTYPE",
-         "<?xml version=\"1.0\"?><!DOCTYPE bets [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+         "<?xml version=\"1.0\"?><!DOCTYPE bets [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+         "\"&a;&a;&a;&a;\">]>"
          "<bets version=\"1\"><fields/><rows/></bets>",
          "DOCTYPE"},
         {"XML other root", "<table/>", "root element is not <bets>"},
-        {"XML other version", "<bets version=\"2\"><fields/><rows/></bets>", "unsupported version \"2\""},
+        {"XML other version", "<bets version=\"2\"><fields/><rows/></bets>",
+         "unsupported version \"2\""},
         {"XML bad UTF-8", xmlDoc(kBetFields, "<row CHAVE=\"\xFF\"/>"), "not valid UTF-8"},
-        {"XML number not a number", xmlDoc(kBetFields, "<row DEZENA1=\"12a\"/>"), "\"12a\" of DEZENA1 in row 1"},
-        {"XML number too big", xmlDoc(kBetFields, "<row DEZENA2=\"2147483648\"/>"), "is not a whole number"},
-        {"XML value of no field", xmlDoc(kBetFields, "<row DEZENA7=\"1\"/>"), "'DEZENA7', which no field defines"},
-        {"XML field twice", xmlDoc(kBetFields + "<field name=\"DEZENA1\" kind=\"Integer\"/>", ""), "defined twice"},
+        {"XML number not a number", xmlDoc(kBetFields, "<row DEZENA1=\"12a\"/>"),
+         "\"12a\" of DEZENA1 in row 1"},
+        {"XML number too big", xmlDoc(kBetFields, "<row DEZENA2=\"2147483648\"/>"),
+         "is not a whole number"},
+        {"XML value of no field", xmlDoc(kBetFields, "<row DEZENA7=\"1\"/>"),
+         "'DEZENA7', which no field defines"},
+        {"XML field twice", xmlDoc(kBetFields + "<field name=\"DEZENA1\" kind=\"Integer\"/>", ""),
+         "defined twice"},
         {"XML value twice", xmlDoc(kBetFields, "<row DEZENA1=\"1\" DEZENA1=\"2\"/>"), "two values"},
         {"XML text in rows", xmlDoc(kBetFields, "stray"), "holds text"},
         {"XML row content", xmlDoc(kBetFields, "<row>1</row>"), "has content"},
@@ -585,7 +635,8 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         writeFile(path("damaged"), c.content);
         auto t = makeBetTable();
         const std::string err = errorOf([&] { LoadFromFile(*t, path("damaged")); });
-        EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u)
+            << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_TRUE(t->Active());
     }
@@ -671,13 +722,16 @@ TEST_F(BetFileTest, LargeTablesRoundTripInBothEncodings) {
 TEST_F(BetFileTest, RowsOfEveryKeyLengthHaveTheDocumentedBytes) {
     // Full rows with keys of 1 to 12 bytes, ASCII and not, between rows with missing values.
     std::vector<Row> rows;
-    for (int len = 1; len <= 12; ++len) rows.push_back(bet(std::string(static_cast<std::size_t>(len), 'a' + len), {len, -len, 3, 4, 5, 6}));
-    rows.push_back(bet("ção€", {1, 2, 3, 4, 5, 6}));      // 9 bytes, not ASCII
+    for (int len = 1; len <= 12; ++len)
+        rows.push_back(
+            bet(std::string(static_cast<std::size_t>(len), 'a' + len), {len, -len, 3, 4, 5, 6}));
+    rows.push_back(bet("ção€", {1, 2, 3, 4, 5, 6}));     // 9 bytes, not ASCII
     rows.push_back(bet("€€€€", {7, 8, 9, 10, 11, 12}));  // 12 bytes, not ASCII
     rows.push_back(bet("p", {1, 2}));
     rows.push_back(Row{});
     fill(*bets, rows);
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key.value_or("") < b.key.value_or(""); });
+    std::sort(rows.begin(), rows.end(),
+              [](const Row& a, const Row& b) { return a.key.value_or("") < b.key.value_or(""); });
 
     std::string expected = emptyPacket();
     expected[14] = static_cast<char>(rows.size());
@@ -708,16 +762,18 @@ TEST_F(BetFileTest, RowsOfEveryKeyLengthHaveTheDocumentedBytes) {
     }
     writeFile(path("long.dat"), pk.bytes());
     LoadFromFile(*other, path("long.dat"));
-    const std::vector<Row> cut{bet("0123456789a", {1, 2, 3, 4, 5, 6}), bet("0123456789ab", {1, 2, 3, 4, 5, 6}),
+    const std::vector<Row> cut{bet("0123456789a", {1, 2, 3, 4, 5, 6}),
+                               bet("0123456789ab", {1, 2, 3, 4, 5, 6}),
                                bet("0123456789ab", {1, 2, 3, 4, 5, 6})};
     EXPECT_EQ(rowsOf(*other), cut);
 }
 
 TEST_F(BetFileTest, XmlWithByteOrderMarkCommentsAndReferencesLoads) {
     writeFile(path("bom.xml"),
-              "\xEF\xBB\xBF" + xmlDoc(kBetFields, "<!-- saved by hand -->\n"
-                                                  "<row CHAVE=\"&#49;2&#x33;&amp;\" DEZENA1=\"-7\"/>\n"
-                                                  "<row CHAVE=\"\" DEZENA6=\"0\"/>\n"));
+              "\xEF\xBB\xBF" + xmlDoc(kBetFields,
+                                      "<!-- saved by hand -->\n"
+                                      "<row CHAVE=\"&#49;2&#x33;&amp;\" DEZENA1=\"-7\"/>\n"
+                                      "<row CHAVE=\"\" DEZENA6=\"0\"/>\n"));
     LoadFromFile(*bets, path("bom.xml"));
     Row empty;  // the empty text is stored as no value
     empty.n[5] = 0;

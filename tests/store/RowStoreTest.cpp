@@ -146,10 +146,13 @@ TEST(RowStore, KeyedStoreMatchesReferenceThroughGrowthAndShrink) {
         for (int round = 0; round < 2; ++round) {
             int step = 0;
             auto probe = [&] {
-                for (int k = 0; k < 3; ++k) c.checkBounds(randomKey(rng, shape.maxLen + 1, shape.alphabet));
+                for (int k = 0; k < 3; ++k)
+                    c.checkBounds(randomKey(rng, shape.maxLen + 1, shape.alphabet));
                 if (c.size() > 0) {
-                    const std::int64_t p = std::uniform_int_distribution<std::int64_t>(0, c.size() - 1)(rng);
-                    ASSERT_NO_FATAL_FAILURE(c.checkBounds(std::string(c.store().keyOf(c.store().at(p)))));
+                    const std::int64_t p =
+                        std::uniform_int_distribution<std::int64_t>(0, c.size() - 1)(rng);
+                    ASSERT_NO_FATAL_FAILURE(
+                        c.checkBounds(std::string(c.store().keyOf(c.store().at(p)))));
                 }
                 if (++step % 4000 == 0) {
                     ASSERT_NO_FATAL_FAILURE(c.checkAll());
@@ -242,7 +245,8 @@ TEST(RowStore, OrderedInsertsAndBulkLoadsFillLeaves) {
     bulk.assign(std::vector<std::byte>(packed), n);
     for (RowStore* r : {&ascending, &descending, &bulk}) {
         EXPECT_LT(static_cast<double>(r->bytesUsed()), ideal * 1.1);
-        for (int i = 0; i < n; i += 997) EXPECT_EQ(std::memcmp(r->at(i), packed.data() + i * s.recordSize(), s.recordSize()), 0);
+        for (int i = 0; i < n; i += 997)
+            EXPECT_EQ(std::memcmp(r->at(i), packed.data() + i * s.recordSize(), s.recordSize()), 0);
     }
 }
 
@@ -267,7 +271,8 @@ TEST(RowStore, AppendOntoFullRightEdgeAndEraseBack) {
     const Schema s = wideSchema();
     const int leaf = RowStore(s, 0).leafCapacity();
     std::mt19937 rng(5);
-    for (int n : {leaf, leaf * RowStore::fanout(), leaf * RowStore::fanout() * RowStore::fanout()}) {
+    for (int n :
+         {leaf, leaf * RowStore::fanout(), leaf * RowStore::fanout() * RowStore::fanout()}) {
         SCOPED_TRACE(n);
         Checked c(s, 0);
         std::vector<std::string> keys;

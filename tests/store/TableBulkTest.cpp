@@ -92,11 +92,13 @@ TEST(TableBulk, OpenWithRecordsSortsStablyByKey) {
     rows.emplace_back("", 5000);
     for (bool presorted : {false, true}) {
         auto want = rows;
-        std::stable_sort(want.begin(), want.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        std::stable_sort(want.begin(), want.end(),
+                         [](auto& a, auto& b) { return a.first < b.first; });
         auto t = makeBetTable();
         // Numbers up to 5000 arrive in the wide layout; the table takes it.
         const Schema wide = t->schema().withIntWidth(IntWidth::Wide);
-        t->openWithRecords(pack(wide, presorted ? want : rows), static_cast<std::int64_t>(rows.size()), wide);
+        t->openWithRecords(pack(wide, presorted ? want : rows),
+                           static_cast<std::int64_t>(rows.size()), wide);
         EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
         EXPECT_EQ(contents(*t), want);
         EXPECT_EQ(t->RecNo(), 1);

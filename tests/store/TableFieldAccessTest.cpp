@@ -20,13 +20,28 @@ struct ChangeCounter : TableObserver {
 // ignored) whatever order they come in, for short, long, shared and unknown names.
 TEST(TableFieldAccess, FieldByNameFindsTheFirstFieldOfThatName) {
     std::vector<FieldDef> f;
-    for (const char* n : {"CHAVE", "chave", "LONGFIELDNAME1", "LONGFIELDNAME2", "ab", "a", "DEZENA1", "Zz\xc3\xa9",
-                          "A_NAME_OF_MORE_THAN_16", "A_NAME_OF_MORE_THAN_17"})
+    for (const char* n :
+         {"CHAVE", "chave", "LONGFIELDNAME1", "LONGFIELDNAME2", "ab", "a", "DEZENA1", "Zz\xc3\xa9",
+          "A_NAME_OF_MORE_THAN_16", "A_NAME_OF_MORE_THAN_17"})
         f.push_back({n, FieldKind::Integer, 4, n, 4, Alignment::Left, true});
     Table t("T", f, TableOrder::Unordered);
-    const std::vector<std::string> asks = {"chave", "DEZENA1", "longfieldname2", "LONGFIELDNAME1", "A", "AB",
-                                           "Chave", "zZ\xc3\xa9", "LONGFIELDNAME3", "LONGFIELDNAM", "abc",
-                                           "", "DEZENA", "dezena1", "ZZ\xc3\x89", "a", "a_name_of_more_than_17",
+    const std::vector<std::string> asks = {"chave",
+                                           "DEZENA1",
+                                           "longfieldname2",
+                                           "LONGFIELDNAME1",
+                                           "A",
+                                           "AB",
+                                           "Chave",
+                                           "zZ\xc3\xa9",
+                                           "LONGFIELDNAME3",
+                                           "LONGFIELDNAM",
+                                           "abc",
+                                           "",
+                                           "DEZENA",
+                                           "dezena1",
+                                           "ZZ\xc3\x89",
+                                           "a",
+                                           "a_name_of_more_than_17",
                                            "A_NAME_OF_MORE_THAN_1"};
     // Also every name as defined, in field order (the way most callers ask), and near misses
     // in that order.

@@ -23,10 +23,18 @@ std::vector<std::string> walkKeys(Table& t) {
 // Records every notification so tests can see what views are told.
 struct Recorder : TableObserver {
     std::vector<std::string> log;
-    void rowsAboutToBeInserted(std::int64_t a, std::int64_t) override { log.push_back("ins?" + std::to_string(a)); }
-    void rowsInserted(std::int64_t a, std::int64_t) override { log.push_back("ins" + std::to_string(a)); }
-    void rowsAboutToBeRemoved(std::int64_t a, std::int64_t) override { log.push_back("rem?" + std::to_string(a)); }
-    void rowsRemoved(std::int64_t a, std::int64_t) override { log.push_back("rem" + std::to_string(a)); }
+    void rowsAboutToBeInserted(std::int64_t a, std::int64_t) override {
+        log.push_back("ins?" + std::to_string(a));
+    }
+    void rowsInserted(std::int64_t a, std::int64_t) override {
+        log.push_back("ins" + std::to_string(a));
+    }
+    void rowsAboutToBeRemoved(std::int64_t a, std::int64_t) override {
+        log.push_back("rem?" + std::to_string(a));
+    }
+    void rowsRemoved(std::int64_t a, std::int64_t) override {
+        log.push_back("rem" + std::to_string(a));
+    }
     void refreshed() override { log.push_back("refresh"); }
 };
 
@@ -47,9 +55,10 @@ TEST(Table, FreshTablesAreOpenEmptyAndWalkNothing) {
 
 TEST(Table, KeysAreKeptInTextOrder) {
     auto t = makeBetTable();
-    for (const char* k : {"555657585960", "123456", "234567", "12345657", "101112131415"}) storeBet(*t, k);
-    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"101112131415", "123456", "12345657", "234567",
-                                                      "555657585960"}));
+    for (const char* k : {"555657585960", "123456", "234567", "12345657", "101112131415"})
+        storeBet(*t, k);
+    EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"101112131415", "123456", "12345657",
+                                                      "234567", "555657585960"}));
 }
 
 TEST(Table, CaseIsSignificantInKeyOrder) {
@@ -110,7 +119,8 @@ TEST(Table, BlankRowReadsZeroAndEmpty) {
     t->First();
     EXPECT_EQ(t->FieldByName("CHAVE").asString(), "");
     EXPECT_TRUE(t->FieldByName("CHAVE").isNull());
-    for (int i = 1; i <= 6; ++i) EXPECT_EQ(t->FieldByName("DEZENA" + std::to_string(i)).asInteger(), 0);
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(t->FieldByName("DEZENA" + std::to_string(i)).asInteger(), 0);
     // Rows without a key do not collide.
     t->Insert();
     t->Post();
@@ -154,9 +164,14 @@ TEST(Table, ClosedTableRefusesOperations) {
     t->Close();
     const std::string closed = "ClientDataSet1: Cannot perform this operation on a closed dataset";
     const std::vector<std::pair<const char*, void (Table::*)()>> ops = {
-        {"EmptyDataSet", &Table::EmptyDataSet}, {"Insert", &Table::Insert}, {"First", &Table::First},
-        {"Next", &Table::Next},                 {"Edit", &Table::Edit},     {"Delete", &Table::Delete},
-        {"Last", &Table::Last},                 {"Prior", &Table::Prior}};
+        {"EmptyDataSet", &Table::EmptyDataSet},
+        {"Insert", &Table::Insert},
+        {"First", &Table::First},
+        {"Next", &Table::Next},
+        {"Edit", &Table::Edit},
+        {"Delete", &Table::Delete},
+        {"Last", &Table::Last},
+        {"Prior", &Table::Prior}};
     for (const auto& [name, op] : ops) {
         try {
             (t.get()->*op)();
@@ -295,7 +310,8 @@ TEST(Table, ViewsSeePendingRowAsDisplayRow) {
     EXPECT_EQ(t->pendingDisplayRow(), 0);
     t->FieldByName("CHAVE").setString("6");
     t->Post();
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"ins?0", "ins0", "rem?0", "rem0", "ins?1", "ins1"}));
+    EXPECT_EQ(rec.log,
+              (std::vector<std::string>{"ins?0", "ins0", "rem?0", "rem0", "ins?1", "ins1"}));
     EXPECT_EQ(t->currentDisplayRow(), 1);
     t->removeObserver(&rec);
 }

@@ -74,9 +74,11 @@ TEST(TableWalk, RunsMatchTheNextLoop) {
                 const IntSlot slot = a->fieldAt(kDezena1).slot();
                 a->walkToEnd([&](const std::byte* recs, std::int64_t n) {
                     for (std::int64_t i = 0; i < n; ++i)
-                        sa.values.push_back(slot.read(recs + static_cast<std::size_t>(i) * a->schema().recordSize()));
+                        sa.values.push_back(slot.read(recs + static_cast<std::size_t>(i) *
+                                                                 a->schema().recordSize()));
                 });
-                for (; !b->Eof(); b->Next()) sb.values.push_back(b->FieldByName("DEZENA1").asInteger());
+                for (; !b->Eof(); b->Next())
+                    sb.values.push_back(b->FieldByName("DEZENA1").asInteger());
                 sa.recNo = a->RecNo(), sa.eof = a->Eof(), sa.bof = a->Bof();
                 sb.recNo = b->RecNo(), sb.eof = b->Eof(), sb.bof = b->Bof();
                 EXPECT_EQ(sa, sb) << rows << " rows from " << start << " views " << views;
@@ -111,7 +113,8 @@ TEST(TableChains, MatchInsertRecords) {
             auto viaBatch = make();
             const bool after = round % 2 == 0;  // chains sort after every stored key
             for (int i = 0; i < 300; ++i) {
-                const std::string k = (after ? "a" : "m") + std::to_string(rng() % 50) + "_" + std::to_string(i);
+                const std::string k =
+                    (after ? "a" : "m") + std::to_string(rng() % 50) + "_" + std::to_string(i);
                 post(*viaChains, k, i);
                 post(*viaBatch, k, i);
             }
@@ -124,7 +127,8 @@ TEST(TableChains, MatchInsertRecords) {
             for (int c = 0; c < nChains; ++c) {
                 s.clear(templ.data());
                 // Ascending keys after the stored ones, or any keys at all.
-                const std::string key = after ? "z" + std::to_string(c) : std::to_string(rng() % 90);
+                const std::string key =
+                    after ? "z" + std::to_string(c) : std::to_string(rng() % 90);
                 s.setText(templ.data(), kChave, key);
                 chains.push_back(viaChains->newChain(templ.data()));
                 const int n = c == 1 ? 0 : static_cast<int>(rng() % 200);
@@ -147,13 +151,16 @@ TEST(TableChains, MatchInsertRecords) {
             // The linked tree keeps working.
             for (int i = 0; i < 400; ++i) {
                 if (rng() % 3 == 0 && viaChains->RecordCount() > 0) {
-                    const std::int64_t at = 1 + static_cast<std::int64_t>(rng() % static_cast<unsigned>(viaChains->RecordCount()));
+                    const std::int64_t at =
+                        1 + static_cast<std::int64_t>(
+                                rng() % static_cast<unsigned>(viaChains->RecordCount()));
                     viaChains->SetRecNo(at);
                     viaBatch->SetRecNo(at);
                     viaChains->Delete();
                     viaBatch->Delete();
                 } else {
-                    const std::string k = "q" + std::to_string(rng() % 1000) + "_" + std::to_string(i);
+                    const std::string k =
+                        "q" + std::to_string(rng() % 1000) + "_" + std::to_string(i);
                     post(*viaChains, k, i);
                     post(*viaBatch, k, i);
                 }
@@ -195,7 +202,8 @@ TEST(TableChains, OpenWithChainMatchesOpenWithRecords) {
             std::vector<std::byte> packed;
             for (int i = 0; i < n; ++i) {
                 char key[16];
-                std::snprintf(key, sizeof key, "%06d", inOrder ? i : static_cast<int>(rng() % 1000000));
+                std::snprintf(key, sizeof key, "%06d",
+                              inOrder ? i : static_cast<int>(rng() % 1000000));
                 std::byte* rec = chain.slot();
                 s.setText(rec, kChave, key);
                 s.setInteger(rec, kDezena1, i % 128);

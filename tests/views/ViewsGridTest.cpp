@@ -6,11 +6,11 @@
 #include <QToolButton>
 
 #include "ViewsTestSupport.h"
+#include "store/Table.h"
 #include "views/AccessNavigator.h"
 #include "views/ButtonNavigator.h"
 #include "views/DataGrid.h"
 #include "views/TableModel.h"
-#include "store/Table.h"
 
 using namespace viewstest;
 using views::DataGrid;
@@ -25,7 +25,8 @@ struct GridWindow {
     explicit GridWindow(int rows) {
         fillBets(*t, rows);
         window->resize(594, 354);
-        grid = new DataGrid(window.get(), *t, views::betGridDesign(), QColor(192, 220, 192), "Form1wwDBGrid1");
+        grid = new DataGrid(window.get(), *t, views::betGridDesign(), QColor(192, 220, 192),
+                            "Form1wwDBGrid1");
         grid->setObjectName("wwDBGrid1");
         grid->setGeometry(0, 51, 298, 238);
         other = new QPushButton("Iniciar", window.get());
@@ -68,7 +69,8 @@ TEST_F(ViewsTest, GridFollowsTheTableButNotWhileSuspended) {
     EXPECT_EQ(w.selectedRow(), 0);
     w.t->Last();
     EXPECT_EQ(w.selectedRow(), 29);
-    EXPECT_TRUE(w.grid->viewport()->rect().intersects(w.grid->visualRect(w.grid->model()->index(29, 0))));
+    EXPECT_TRUE(
+        w.grid->viewport()->rect().intersects(w.grid->visualRect(w.grid->model()->index(29, 0))));
     w.t->DisableControls();
     w.t->First();
     w.t->Delete();
@@ -92,7 +94,8 @@ TEST_F(ViewsTest, GridFollowsTheTableButNotWhileSuspended) {
 TEST_F(ViewsTest, TabWalksTheCellsAndNeverLeavesTheGrid) {
     GridWindow w(3);
     w.t->First();
-    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(0, 0)).center());
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->visualRect(w.grid->model()->index(0, 0)).center());
     ASSERT_TRUE(w.grid->hasFocus());
     for (int i = 0; i < 6; ++i) QTest::keyClick(w.grid, Qt::Key_Tab);
     EXPECT_EQ(w.grid->currentIndex().column(), 6);
@@ -119,13 +122,15 @@ TEST_F(ViewsTest, IndicatorAndRowColoursOnScreen) {
     w.t->SetRecNo(3);
     settle();
     const QImage shot = w.window->grab().toImage();
-    if (const QByteArray out = qgetenv("TAVO_SHOT"); !out.isEmpty()) shot.save(QString::fromLocal8Bit(out));
+    if (const QByteArray out = qgetenv("TAVO_SHOT"); !out.isEmpty())
+        shot.save(QString::fromLocal8Bit(out));
     // A cell of the second row (alternate colour) and of the first (window colour), away from text.
     const QPoint origin = w.grid->viewport()->mapTo(w.window.get(), QPoint(0, 0));
     const QRect r0 = w.grid->visualRect(w.grid->model()->index(0, 1)).translated(origin);
     const QRect r1 = w.grid->visualRect(w.grid->model()->index(1, 1)).translated(origin);
     EXPECT_EQ(QColor(shot.pixel(r1.right() - 3, r1.center().y())), QColor(192, 220, 192));
-    EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.center().y())), w.grid->palette().color(QPalette::Base));
+    EXPECT_EQ(QColor(shot.pixel(r0.right() - 3, r0.center().y())),
+              w.grid->palette().color(QPalette::Base));
     EXPECT_EQ(w.grid->model()->headerData(2, Qt::Vertical).toString(), QString(QChar(0x25B6)));
 }
 
@@ -135,7 +140,8 @@ TEST_F(ViewsTest, RefusedMoveByClickShowsTheErrorAndKeepsThePendingRow) {
     w.t->Insert();
     w.t->FieldByName("CHAVE").setString("k0004");  // a key the table holds
     settle();
-    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(w.grid->model()->index(4, 0)).center());
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->visualRect(w.grid->model()->index(4, 0)).center());
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors[0].startsWith("ClientDataSet1: "));
     EXPECT_TRUE(w.t->isPending());

@@ -29,7 +29,8 @@ QStringList titles(const DataGrid& g) {
 
 LayoutEntries expectedSection(const QString& keyTitle) {
     LayoutEntries e{{"CHAVE", "12;;" + keyTitle + ";;F"}};
-    for (int i = 1; i <= 6; ++i) e.push_back({QStringLiteral("DEZENA%1").arg(i), QStringLiteral("4;;Dz%1;;F").arg(i)});
+    for (int i = 1; i <= 6; ++i)
+        e.push_back({QStringLiteral("DEZENA%1").arg(i), QStringLiteral("4;;Dz%1;;F").arg(i)});
     return e;
 }
 
@@ -43,10 +44,12 @@ struct ProgramRun {
     ProgramRun() {
         window->setObjectName("Form1");
         window->resize(594, 354);
-        grid1 = new DataGrid(window.get(), *bets, views::betGridDesign(), kBetAlt, "Form1wwDBGrid1");
+        grid1 =
+            new DataGrid(window.get(), *bets, views::betGridDesign(), kBetAlt, "Form1wwDBGrid1");
         grid1->setObjectName("wwDBGrid1");
         grid1->setGeometry(0, 51, 298, 238);
-        grid2 = new DataGrid(window.get(), *results, views::resultGridDesign(), kResultAlt, "Form1wwDBGrid2");
+        grid2 = new DataGrid(window.get(), *results, views::resultGridDesign(), kResultAlt,
+                             "Form1wwDBGrid2");
         grid2->setObjectName("wwDBGrid2");
         grid2->setGeometry(300, 25, 294, 264);
         window->show();
@@ -56,27 +59,29 @@ struct ProgramRun {
 
 }  // namespace
 
-
 TEST_F(ViewsTest, FirstStartShowsDesignAndWritesBothSections) {
     {
         ProgramRun run;
-        EXPECT_EQ(titles(*run.grid1), QStringList({"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
-        EXPECT_EQ(titles(*run.grid2), QStringList({"Acertos", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
+        EXPECT_EQ(titles(*run.grid1),
+                  QStringList({"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
+        EXPECT_EQ(titles(*run.grid2),
+                  QStringList({"Acertos", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
         EXPECT_EQ(run.grid1->horizontalHeader()->sectionSize(0), run.grid1->columnPixels(12));
         EXPECT_TRUE(prompts.warnings.isEmpty());
     }
     EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"), expectedSection("Chave"));
     EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid2"), expectedSection("Acertos"));
     const QString text = layoutText();
-    EXPECT_TRUE(text.startsWith("[tavo\\Form1wwDBGrid1]\nCHAVE=12;;Chave;;F\nDEZENA1=4;;Dz1;;F\n")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("[tavo\\Form1wwDBGrid1]\nCHAVE=12;;Chave;;F\nDEZENA1=4;;Dz1;;F\n"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("[tavo\\Form1wwDBGrid2]\nCHAVE=12;;Acertos;;F\n"));
 }
 
 TEST_F(ViewsTest, MissingEntryIsAppendedWithDesignWidthAndTitle) {
     LayoutEntries stored = expectedSection("Chave");
-    stored.removeLast();            // no DEZENA6
+    stored.removeLast();  // no DEZENA6
     stored[0].value = "15;;Chave;;F";
-    stored.move(2, 1);              // DEZENA2 before DEZENA1
+    stored.move(2, 1);  // DEZENA2 before DEZENA1
     ASSERT_TRUE(LayoutStore::writeSection("Form1wwDBGrid1", stored));
     ProgramRun run;
     EXPECT_EQ(titles(*run.grid1), QStringList({"Chave", "Dz2", "Dz1", "Dz3", "Dz4", "Dz5", "Dz6"}));
@@ -95,15 +100,18 @@ TEST_F(ViewsTest, MovedColumnIsRememberedAtNextStart) {
         ProgramRun run;
         // Dragging the "Dz3" title in front of "Dz1" moves the section visually from 3 to 1.
         run.grid1->horizontalHeader()->moveSection(3, 1);
-        EXPECT_EQ(titles(*run.grid1), QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
+        EXPECT_EQ(titles(*run.grid1),
+                  QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
         EXPECT_EQ(run.bets->fieldOrder(), (std::vector<int>{0, 3, 1, 2, 4, 5, 6}));
         // The header shows logical order again; the model carries the move.
         EXPECT_EQ(run.grid1->horizontalHeader()->visualIndex(1), 1);
     }
     ProgramRun next;
-    EXPECT_EQ(titles(*next.grid1), QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
+    EXPECT_EQ(titles(*next.grid1),
+              QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
     EXPECT_EQ(next.bets->fieldOrder(), (std::vector<int>{0, 3, 1, 2, 4, 5, 6}));
-    EXPECT_EQ(titles(*next.grid2), QStringList({"Acertos", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
+    EXPECT_EQ(titles(*next.grid2),
+              QStringList({"Acertos", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
 }
 
 TEST_F(ViewsTest, ValueWithoutDelimiterWarnsAndKeepsDesign) {
@@ -114,7 +122,8 @@ TEST_F(ViewsTest, ValueWithoutDelimiterWarnsAndKeepsDesign) {
     {
         ProgramRun run;
         EXPECT_EQ(prompts.warnings, QStringList{"Key Delimiter Not Found"});
-        EXPECT_EQ(titles(*run.grid1), QStringList({"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
+        EXPECT_EQ(titles(*run.grid1),
+                  QStringList({"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
     }
     // The section is rewritten at the end of the run.
     EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"), expectedSection("Chave"));
@@ -156,7 +165,8 @@ TEST_F(ViewsTest, GridNeverShownWritesNothingAndOtherSectionsSurvive) {
 TEST_F(ViewsTest, ExplicitSaveWritesOnceAndReleasesTheTable) {
     auto bets = store::makeBetTable();
     auto window = std::make_unique<QWidget>();
-    auto* grid = new DataGrid(window.get(), *bets, views::betGridDesign(), kBetAlt, "Form1wwDBGrid1");
+    auto* grid =
+        new DataGrid(window.get(), *bets, views::betGridDesign(), kBetAlt, "Form1wwDBGrid1");
     window->show();
     grid->saveLayout();
     EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"), expectedSection("Chave"));
@@ -176,19 +186,32 @@ struct MergeCase {
 
 TEST_F(ViewsTest, MergeLayoutCases) {
     const std::vector<MergeCase> cases = {
-        {"empty section keeps design", {}, {"CHAVE", "DEZENA1", "DEZENA2", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"},
-         {12, 4, 4, 4, 4, 4, 4}, {"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}},
-        {"case-insensitive names, unknown and repeated skipped",
-         {{"dezena2", "6;;Dois;;F"}, {"DEZENA7", "4;;X;;F"}, {"Dezena2", "9;;Again;;F"}, {"chave", "12;;Key;;T"}},
-         {"DEZENA2", "CHAVE", "DEZENA1", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"},
-         {6, 12, 4, 4, 4, 4, 4}, {"Dois", "Key", "Dz1", "Dz3", "Dz4", "Dz5", "Dz6"}},
-        {"widths that are not whole numbers",
-         {{"CHAVE", "12.7;;Chave;;F"}, {"DEZENA1", "x;;Dz1;;F"}, {"DEZENA2", "0;;Dz2;;F"}, {"DEZENA3", "99999;;Dz3;;F"}},
+        {"empty section keeps design",
+         {},
          {"CHAVE", "DEZENA1", "DEZENA2", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"},
-         {12, 4, 4, 255, 4, 4, 4}, {"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}},
-        {"only width and title", {{"DEZENA6", "5;;Seis"}},
+         {12, 4, 4, 4, 4, 4, 4},
+         {"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}},
+        {"case-insensitive names, unknown and repeated skipped",
+         {{"dezena2", "6;;Dois;;F"},
+          {"DEZENA7", "4;;X;;F"},
+          {"Dezena2", "9;;Again;;F"},
+          {"chave", "12;;Key;;T"}},
+         {"DEZENA2", "CHAVE", "DEZENA1", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"},
+         {6, 12, 4, 4, 4, 4, 4},
+         {"Dois", "Key", "Dz1", "Dz3", "Dz4", "Dz5", "Dz6"}},
+        {"widths that are not whole numbers",
+         {{"CHAVE", "12.7;;Chave;;F"},
+          {"DEZENA1", "x;;Dz1;;F"},
+          {"DEZENA2", "0;;Dz2;;F"},
+          {"DEZENA3", "99999;;Dz3;;F"}},
+         {"CHAVE", "DEZENA1", "DEZENA2", "DEZENA3", "DEZENA4", "DEZENA5", "DEZENA6"},
+         {12, 4, 4, 255, 4, 4, 4},
+         {"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}},
+        {"only width and title",
+         {{"DEZENA6", "5;;Seis"}},
          {"DEZENA6", "CHAVE", "DEZENA1", "DEZENA2", "DEZENA3", "DEZENA4", "DEZENA5"},
-         {5, 12, 4, 4, 4, 4, 4}, {"Seis", "Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5"}},
+         {5, 12, 4, 4, 4, 4, 4},
+         {"Seis", "Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5"}},
     };
     auto bets = store::makeBetTable();
     for (const MergeCase& c : cases) {
@@ -211,8 +234,11 @@ TEST_F(ViewsTest, LayoutFileSurvivesOddLines) {
     QDir().mkpath(dir.filePath("tavo"));
     QFile f(layoutFile());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("garbage line\r\n[tavo\\Form1wwDBGrid1]\r\nno equals sign\r\n=novalue\r\nDEZENA4=3;;Q=4;;F\r\n");
+    f.write(
+        "garbage line\r\n[tavo\\Form1wwDBGrid1]\r\nno equals "
+        "sign\r\n=novalue\r\nDEZENA4=3;;Q=4;;F\r\n");
     f.close();
-    EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"), (LayoutEntries{{"DEZENA4", "3;;Q=4;;F"}}));
+    EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"),
+              (LayoutEntries{{"DEZENA4", "3;;Q=4;;F"}}));
     EXPECT_TRUE(LayoutStore::readSection("Form1wwDBGrid2").isEmpty());
 }

@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 
 #include "ViewsTestSupport.h"
+#include "store/Table.h"
 #include "views/ColumnLayout.h"
 #include "views/TableModel.h"
-#include "store/Table.h"
 
 using namespace viewstest;
 using views::TableModel;
@@ -17,14 +17,18 @@ void expectMirrors(const TableModel& m, const store::Table& t) {
     ASSERT_EQ(m.rowCount(), t.displayCount());
     for (int r = 0; r < m.rowCount(); ++r) {
         const store::RowRef row = t.displayRow(r);
-        const QString key = QString::fromUtf8(row.text(store::kChave).data(), qsizetype(row.text(store::kChave).size()));
+        const QString key = QString::fromUtf8(row.text(store::kChave).data(),
+                                              qsizetype(row.text(store::kChave).size()));
         EXPECT_EQ(m.data(m.index(r, 0)).toString(), key) << "row " << r;
-        const QString d1 = row.isNull(store::kDezena1) ? QString() : QString::number(row.integer(store::kDezena1));
+        const QString d1 =
+            row.isNull(store::kDezena1) ? QString() : QString::number(row.integer(store::kDezena1));
         EXPECT_EQ(m.data(m.index(r, 1)).toString(), d1) << "row " << r;
     }
 }
 
-QString mark(const TableModel& m, int row) { return m.headerData(row, Qt::Vertical).toString(); }
+QString mark(const TableModel& m, int row) {
+    return m.headerData(row, Qt::Vertical).toString();
+}
 
 }  // namespace
 
@@ -72,7 +76,7 @@ TEST_F(ViewsTest, ModelFollowsInsertsPostsCancelsDeletesAndRefreshes) {
     t->First();
     t->Delete();
     t->Delete();
-    EXPECT_EQ(m.rowCount(), 5);  // told nothing while suspended
+    EXPECT_EQ(m.rowCount(), 5);                    // told nothing while suspended
     EXPECT_EQ(m.data(m.index(4, 0)), QVariant());  // a row the table no longer has reads as nothing
     t->EnableControls();
     expectMirrors(m, *t);
@@ -96,14 +100,17 @@ TEST_F(ViewsTest, ModelShowsNullsAsEmptyLeftAlignedAndAlternateRows) {
     t->Insert();
     t->Post();  // a blank row: no key, no numbers
     ASSERT_EQ(m.rowCount(), 2);
-    EXPECT_EQ(m.data(m.index(0, 0)).toString(), "");   // the blank row sorts first
+    EXPECT_EQ(m.data(m.index(0, 0)).toString(), "");  // the blank row sorts first
     EXPECT_EQ(m.data(m.index(0, 3)).toString(), "");
     EXPECT_EQ(m.data(m.index(1, 0)).toString(), "2");
-    EXPECT_EQ(m.data(m.index(1, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(m.data(m.index(1, 2), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignLeft | Qt::AlignVCenter));
     EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), "Acertos");
-    EXPECT_EQ(m.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
+    EXPECT_EQ(m.headerData(0, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignLeft | Qt::AlignVCenter));
     EXPECT_FALSE(m.data(m.index(0, 0), Qt::BackgroundRole).isValid());
-    EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(240, 251, 255));
+    EXPECT_EQ(m.data(m.index(1, 0), Qt::BackgroundRole).value<QBrush>().color(),
+              QColor(240, 251, 255));
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
 }
 

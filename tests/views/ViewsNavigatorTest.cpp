@@ -3,9 +3,9 @@
 #include <QToolButton>
 
 #include "ViewsTestSupport.h"
+#include "store/Table.h"
 #include "views/AccessNavigator.h"
 #include "views/ButtonNavigator.h"
-#include "store/Table.h"
 
 using namespace viewstest;
 using views::AccessNavigator;
@@ -36,7 +36,8 @@ struct Navs {
     }
     std::vector<bool> enabled() const {
         std::vector<bool> e;
-        for (int i = 0; i < ButtonNavigator::ButtonCount; ++i) e.push_back(nav->button(B(i))->isEnabled());
+        for (int i = 0; i < ButtonNavigator::ButtonCount; ++i)
+            e.push_back(nav->button(B(i))->isEnabled());
         return e;
     }
     void type(const QString& text) {
@@ -53,8 +54,8 @@ struct Navs {
 
 TEST_F(ViewsTest, ButtonNavigatorNamesHintsAndGeometry) {
     Navs n(0);
-    const char* names[] = {"First", "PriorPage", "Prior", "Next", "NextPage", "Last",
-                           "Insert", "Delete", "Edit", "Post", "Cancel"};
+    const char* names[] = {"First",  "PriorPage", "Prior", "Next", "NextPage", "Last",
+                           "Insert", "Delete",    "Edit",  "Post", "Cancel"};
     for (int i = 0; i < ButtonNavigator::ButtonCount; ++i) {
         QToolButton* b = n.nav->button(B(i));
         EXPECT_EQ(b->objectName(), QStringLiteral("wwDBNavigator1") + names[i]);
@@ -97,8 +98,10 @@ TEST_F(ViewsTest, PagesStopAtTheEnds) {
 
 TEST_F(ViewsTest, EnabledStatesOnAnEmptyTable) {
     Navs n(0);
-    //                        First  PPage  Prior  Next   NPage  Last   Ins   Del    Edit  Post   Cancel
-    EXPECT_EQ(n.enabled(), (std::vector<bool>{false, false, false, false, false, false, true, false, true, false, false}));
+    //                        First  PPage  Prior  Next   NPage  Last   Ins   Del    Edit  Post
+    //                        Cancel
+    EXPECT_EQ(n.enabled(), (std::vector<bool>{false, false, false, false, false, false, true, false,
+                                              true, false, false}));
     EXPECT_FALSE(n.acc->firstButton()->isEnabled());
     EXPECT_FALSE(n.acc->priorButton()->isEnabled());
     EXPECT_FALSE(n.acc->nextButton()->isEnabled());
@@ -110,7 +113,8 @@ TEST_F(ViewsTest, EnabledStatesOnAnEmptyTable) {
     EXPECT_EQ(n.acc->countBox()->focusPolicy(), Qt::NoFocus);
     // While a row is pending: post and cancel, no edit.
     n.click(B::Insert);
-    EXPECT_EQ(n.enabled(), (std::vector<bool>{false, false, false, false, false, false, true, true, false, true, true}));
+    EXPECT_EQ(n.enabled(), (std::vector<bool>{false, false, false, false, false, false, true, true,
+                                              false, true, true}));
     // Closed: nothing.
     n.t->Close();
     settle();
@@ -157,7 +161,8 @@ TEST_F(ViewsTest, ButtonErrorsAreShownAndRecordNavigatorErrorsDropped) {
     n.t->FieldByName("CHAVE").setString("k0002");  // a key the table holds
     n.click(B::Post);
     ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_TRUE(prompts.errors[0].startsWith("ClientDataSet1: ")) << prompts.errors[0].toStdString();
+    EXPECT_TRUE(prompts.errors[0].startsWith("ClientDataSet1: "))
+        << prompts.errors[0].toStdString();
     EXPECT_TRUE(n.t->isPending());
     QTest::mouseClick(n.acc->nextButton(), Qt::LeftButton);  // ends the pending row: refused again
     settle();

@@ -18,7 +18,9 @@ void ViewsTest::TearDown() {
     views::LayoutStore::setPath(QString());
 }
 
-QString ViewsTest::layoutFile() const { return dir.filePath(QStringLiteral("tavo/layout.ini")); }
+QString ViewsTest::layoutFile() const {
+    return dir.filePath(QStringLiteral("tavo/layout.ini"));
+}
 
 QString ViewsTest::layoutText() const {
     QFile f(layoutFile());
@@ -29,7 +31,8 @@ QString ViewsTest::layoutText() const {
 void fillBets(store::Table& t, int n) {
     for (int i = 1; i <= n; ++i) {
         t.Insert();
-        t.FieldByName("CHAVE").setString(QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+        t.FieldByName("CHAVE").setString(
+            QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
         for (int d = 1; d <= 6; ++d) t.fieldAt(d).setInteger(i * 10 + d);
         t.Post();
     }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
-#include <gtest/gtest.h>
 #include <memory>
 
-#include "views/Prompts.h"
 #include "store/BetTables.h"
+#include "views/Prompts.h"
 
 namespace viewstest {
 
@@ -42,7 +43,8 @@ protected:
     QTemporaryDir dir;
 };
 
-// Stores `n` bets with the keys "k0001", "k0002", ... through Insert/Post; the last one stays current.
+// Stores `n` bets with the keys "k0001", "k0002", ... through Insert/Post; the last one stays
+// current.
 void fillBets(store::Table& t, int n);
 // Lets queued view updates run.
 void settle();
