@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         const double ioWrite = bestOf(3, [&] { plainWrite(plain, bytes); });
         const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
         const double ioRead = bestOf(3, [&] { plainRead(plain); });
-        if (loaded->RecordCount() != kRows) std::fprintf(stderr, "binary load lost rows\n");
+        if (loaded->recordCount() != kRows) std::fprintf(stderr, "binary load lost rows\n");
         if (bench::wanted(filter, "save_bin_vs_io"))
             bench::figure("save_bin_vs_io", save / ioWrite, "x");
         if (bench::wanted(filter, "load_bin_vs_io"))
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         const double dec = bestOf(
             3, [&] { auto rows = store::decodeBinary(copy, loaded->schema(), loaded->name()); });
         const double dec2 = bestOf(3, [&] {
-            loaded->Close();
+            loaded->close();
             store::decodeBetFile(copy, *loaded);
         });
         std::fprintf(stderr, "encode %.1f ms, decode %.1f ms, decode+open %.1f ms\n", enc * 1e3,
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         const double save = bestOf(3, [&] { store::SaveToFile(*bets, file); });
         const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
         const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
-        if (loaded->RecordCount() != kRows) std::fprintf(stderr, "XML load lost rows\n");
+        if (loaded->recordCount() != kRows) std::fprintf(stderr, "XML load lost rows\n");
         if (bench::wanted(filter, "save_xml_mb_s"))
             bench::figure("save_xml_mb_s", mb / save, "MB/s");
         if (bench::wanted(filter, "load_xml_mb_s"))

@@ -26,8 +26,8 @@ struct Row {
 
 std::vector<Row> rowsOf(store::Table& t) {
     std::vector<Row> out;
-    out.reserve(static_cast<std::size_t>(t.RecordCount()));
-    for (std::int64_t i = 0; i < t.RecordCount(); ++i) {
+    out.reserve(static_cast<std::size_t>(t.recordCount()));
+    for (std::int64_t i = 0; i < t.recordCount(); ++i) {
         const store::RowRef r = t.rowAt(i);
         Row row{std::string(r.text(store::kChave)), {}};
         for (int j = 0; j < 6; ++j) row.n[j] = r.integer(store::kDezena1 + j);
@@ -86,8 +86,8 @@ void iniciarAll() {
         const double t0 = bench::now();
         generate::iniciar(*bets, 50'063'860, lists, rng, 777);
         const double secs = bench::now() - t0;
-        if (bets->RecordCount() != 50'063'860)
-            std::printf("wrong row count %lld\n", static_cast<long long>(bets->RecordCount()));
+        if (bets->recordCount() != 50'063'860)
+            std::printf("wrong row count %lld\n", static_cast<long long>(bets->recordCount()));
         bench::figure("iniciar_all_seconds", secs, "s");
         bench::figure("iniciar_all_peak_mb", bench::peakMb(), "MB");
         std::fflush(stdout);
@@ -127,15 +127,15 @@ void conferir10m() {
     double t0 = bench::now();
     check::conferir(*bets, *results, drawn);
     const double first = bench::now() - t0;
-    const std::int64_t firstRows = results->RecordCount();
+    const std::int64_t firstRows = results->recordCount();
     t0 = bench::now();
     check::conferir(*bets, *results, again);
     const double second = bench::now() - t0;
-    const std::int64_t againRows = results->RecordCount();
+    const std::int64_t againRows = results->recordCount();
 
     std::vector<std::int32_t> packed;
     packed.reserve(60'000'000);
-    for (std::int64_t i = 0; i < bets->RecordCount(); ++i)
+    for (std::int64_t i = 0; i < bets->recordCount(); ++i)
         for (int j = 0; j < 6; ++j) packed.push_back(bets->rowAt(i).integer(store::kDezena1 + j));
     std::vector<std::int32_t> hitsOf;
     std::int64_t withHits = 0, withHitsAgain = 0;

@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
             QApplication::sendEvent(box, &press);
             win.repaint();
             gotoMs.push_back((bench::now() - t0) * 1000);
-            if (t->RecNo() != target.toLongLong())
-                std::fprintf(stderr, "goto missed: %lld\n", static_cast<long long>(t->RecNo()));
+            if (t->recNo() != target.toLongLong())
+                std::fprintf(stderr, "goto missed: %lld\n", static_cast<long long>(t->recNo()));
         }
         QScrollBar* sb = win.grid->verticalScrollBar();
         for (int rep = 0; rep < 7; ++rep) {

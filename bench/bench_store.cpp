@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             const double t0 = bench::now();
             storeBets(*t, bets);
             const double o = bench::now() - t0;
-            if (t->RecordCount() != 1000000) throw std::runtime_error("rows lost");
+            if (t->recordCount() != 1000000) throw std::runtime_error("rows lost");
             std::fprintf(stderr, "store 1M bets, round %d: table %.3f s, sqlite %.3f s\n",
                          round + 1, o, s);
             sql = std::min(sql, s);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     if (bulk) {
         auto t = store::makeBetTable();
         t->openWithRecords(packBets(t->schema(), bets), n);
-        if (t->RecordCount() != n) throw std::runtime_error("rows lost");
+        if (t->recordCount() != n) throw std::runtime_error("rows lost");
         if (wanted(filter, "table_row_at_10m")) {
             std::mt19937_64 rng(3);
             std::vector<std::int64_t> pos(1000000);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     if (oneByOne) {
         auto t = store::makeBetTable();
         storeBets(*t, bets);
-        if (t->RecordCount() != n) throw std::runtime_error("rows lost");
+        if (t->recordCount() != n) throw std::runtime_error("rows lost");
         bench::figure("table_bytes_per_row_10m",
                       static_cast<double>(t->bytesUsed()) / static_cast<double>(n), "bytes");
     }

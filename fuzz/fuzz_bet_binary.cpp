@@ -12,20 +12,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (bytes.compare(0, 4, "\x96\x19\xE0\xBD") != 0) bytes.insert(0, "\x96\x19\xE0\xBD");
     auto table = store::makeBetTable();
-    table->Close();
+    table->close();
     try {
         store::decodeBetFile(bytes, *table);
     } catch (const std::runtime_error&) {
-        if (table->Active()) __builtin_trap();  // a failed decode must leave the table closed
+        if (table->isActive()) __builtin_trap();  // a failed decode must leave the table closed
         return 0;
     }
     // An accepted packet must save and load back to the same rows.
     const std::string again = store::encodeBinary(*table);
     auto copy = store::makeBetTable();
-    copy->Close();
+    copy->close();
     std::string bytes2 = again;
     store::decodeBetFile(bytes2, *copy);
-    if (copy->RecordCount() != table->RecordCount() || store::encodeBinary(*copy) != again)
+    if (copy->recordCount() != table->recordCount() || store::encodeBinary(*copy) != again)
         __builtin_trap();
     return 0;
 }

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string doc(reinterpret_cast<const char*>(data), size);
     auto table = store::makeBetTable();
-    table->Close();
+    table->close();
     try {
         store::DecodedRows rows = store::decodeXml(doc, table->schema(), table->name());
         store::openDecoded(*table, std::move(rows));
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;  // text XML cannot carry (control characters) is refused on save, not lost
     }
     auto copy = store::makeBetTable();
-    copy->Close();
+    copy->close();
     std::string xml2 = xml;
     store::decodeBetFile(xml2, *copy);
     if (store::encodeXml(*copy) != xml) __builtin_trap();

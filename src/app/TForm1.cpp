@@ -252,10 +252,10 @@ void TForm1::SalvarButtonClick() {
     views::runCommand(this, [&] {
         {
             CursorPause pause;
-            name = views::Prompts::instance().saveFileName(this, lastSaveName);
+            name = views::Prompts::instance().saveFileName(this, m_lastSaveName);
         }
         if (name.isEmpty()) return;
-        lastSaveName = name;
+        m_lastSaveName = name;
         store::SaveToFile(*ClientDataSet1, fileSystemName(name));
     });
 }
@@ -265,10 +265,10 @@ void TForm1::LerButtonClick() {
     views::runCommand(this, [&] {
         {
             CursorPause pause;
-            name = views::Prompts::instance().openFileName(this, lastOpenName);
+            name = views::Prompts::instance().openFileName(this, m_lastOpenName);
         }
         if (name.isEmpty()) return;
-        lastOpenName = name;
+        m_lastOpenName = name;
         store::LoadFromFile(*ClientDataSet1, fileSystemName(name));
     });
 }

@@ -77,8 +77,8 @@ private:
     std::unique_ptr<print::PrintSetup> m_print;
 
     QString Caminho;
-    QString lastSaveName;  // offered again by the next "Salvar"
-    QString lastOpenName;  // offered again by the next "Ler"
+    QString m_lastSaveName;  // offered again by the next "Salvar"
+    QString m_lastOpenName;  // offered again by the next "Ler"
     bool m_shownOnce = false;
 
     // Data controls (grids and navigators).

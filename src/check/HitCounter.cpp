@@ -29,11 +29,11 @@ private:
 
 bool isApostaLayout(const store::Table& t) {
     const store::Schema& s = t.schema();
-    if (s.count() != 7 || t.FindField("CHAVE") != store::kChave ||
+    if (s.count() != 7 || t.findField("CHAVE") != store::kChave ||
         s.field(store::kChave).kind != store::FieldKind::Text)
         return false;
     for (int i = 0; i < 6; ++i)
-        if (t.FindField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i ||
+        if (t.findField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i ||
             s.field(store::kDezena1 + i).kind != store::FieldKind::Integer)
             return false;
     return true;

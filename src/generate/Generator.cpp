@@ -255,12 +255,12 @@ std::string betWord(std::int64_t n) {
 // True when `t` has exactly the seven `Aposta` fields, so records can be built directly.
 bool isApostaTable(const store::Table& t) {
     const store::Schema& s = t.schema();
-    if (s.count() != 7 || t.FindField("CHAVE") != store::kChave) return false;
+    if (s.count() != 7 || t.findField("CHAVE") != store::kChave) return false;
     if (s.field(store::kChave).kind != store::FieldKind::Text ||
         s.field(store::kChave).size < store::kKeyWidth)
         return false;
     for (int i = 0; i < kSlots; ++i) {
-        if (t.FindField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i) return false;
+        if (t.findField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i) return false;
         if (s.field(store::kDezena1 + i).kind != store::FieldKind::Integer) return false;
     }
     return true;
@@ -325,7 +325,7 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
 bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
     // Only into the table just emptied: the rows are distinct keys in key order, which is what
     // the unique rule would keep, so they are written straight into the table's storage.
-    if (bets.RecordCount() != 0) return false;
+    if (bets.recordCount() != 0) return false;
     const store::Schema& schema = bets.schema();
     std::vector<std::byte> templ(schema.recordSize());
     schema.clear(templ.data());
@@ -340,7 +340,7 @@ bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
         chain.keep();
     }
     bets.openWithChain(chain);
-    bets.SetRecNo(static_cast<std::int64_t>(current) + 1);
+    bets.setRecNo(static_cast<std::int64_t>(current) + 1);
     return true;
 }
 
@@ -449,7 +449,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     // The rows could not go in at once: go on one guarded bet at a time.
     codes.reset();
     seen.clear();
-    guardedRun(bets, bets.RecordCount(), count, drawer, seen);
+    guardedRun(bets, bets.recordCount(), count, drawer, seen);
 }
 
 }  // namespace generate

@@ -19,7 +19,7 @@ std::unique_ptr<store::Table> makePreencheDataSet() {
     }
     auto t = std::make_unique<store::Table>("PreencheDataSet", std::move(fields),
                                             store::TableOrder::Unordered);
-    t->Open();
+    t->open();
     return t;
 }
 
@@ -39,7 +39,7 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
     std::array<store::Field, 6> dz{bets.FieldByName("DEZENA1"), bets.FieldByName("DEZENA2"),
                                    bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
                                    bets.FieldByName("DEZENA5"), bets.FieldByName("DEZENA6")};
-    const int chave = bets.FindField("CHAVE");
+    const int chave = bets.findField("CHAVE");
 
     const std::size_t rs = cs.recordSize();
     std::vector<std::byte> rows;  // in bet order; reversed when loaded

@@ -37,12 +37,12 @@ void preencher(report::Report& report, store::Table& bets, store::Table& cardTab
     // The fill suspends the bets' views once, also when it fails, except when it fails before
     // that: on a closed card mark table. Whether it suspended is read from the table when the
     // views were running before; under an outer suspension the card table's state tells.
-    const bool wasSuspended = bets.ControlsDisabled();
-    const bool cardTableOpen = cardTable.Active();
+    const bool wasSuspended = bets.controlsDisabled();
+    const bool cardTableOpen = cardTable.isActive();
     try {
         PreencheMarcas(bets, cardTable);
     } catch (...) {
-        if (wasSuspended ? cardTableOpen : bets.ControlsDisabled()) resume.arm();
+        if (wasSuspended ? cardTableOpen : bets.controlsDisabled()) resume.arm();
         throw;
     }
     resume.arm();

@@ -18,13 +18,13 @@ public:
     store::Table& table() const { return m_table; }
 
     QString name() const override { return m_name; }
-    bool isOpen() const override { return m_table.Active(); }
+    bool isOpen() const override { return m_table.isActive(); }
     // Opens the table; a table error comes out as its std::runtime_error text.
-    void open() override { m_table.Open(); }
+    void open() override { m_table.open(); }
     void first() override { m_table.First(); }
     void next() override { m_table.Next(); }
     // True on an empty table or past the last row.
-    bool eof() const override { return !m_table.Active() || m_table.IsEmpty() || m_table.Eof(); }
+    bool eof() const override { return !m_table.isActive() || m_table.isEmpty() || m_table.Eof(); }
     // The current row's field as text ("" when null); `found` is false for a field the table lacks.
     QString fieldValue(const QString& field, bool& found) const override;
 

@@ -263,17 +263,17 @@ struct LayoutBuilder::Impl {
     }
 };
 
-LayoutBuilder::LayoutBuilder(Report& report) : d(std::make_unique<Impl>(report)) {}
+LayoutBuilder::LayoutBuilder(Report& report) : m_impl(std::make_unique<Impl>(report)) {}
 LayoutBuilder::~LayoutBuilder() = default;
 
 bool LayoutBuilder::step() {
-    const int before = d->finished;
-    while (d->phase != Impl::Phase::Done && d->finished == before) d->advance();
+    const int before = m_impl->finished;
+    while (m_impl->phase != Impl::Phase::Done && m_impl->finished == before) m_impl->advance();
     // The last page may finish in the same call as the report: settle [TotalPages] right away.
-    while (d->phase != Impl::Phase::Done && d->phase == Impl::Phase::BeginPage &&
-           d->pageDef >= d->report.definition().pages.size())
-        d->advance();
-    return d->phase != Impl::Phase::Done;
+    while (m_impl->phase != Impl::Phase::Done && m_impl->phase == Impl::Phase::BeginPage &&
+           m_impl->pageDef >= m_impl->report.definition().pages.size())
+        m_impl->advance();
+    return m_impl->phase != Impl::Phase::Done;
 }
 
 void LayoutBuilder::run() {
@@ -282,16 +282,16 @@ void LayoutBuilder::run() {
 }
 
 bool LayoutBuilder::done() const {
-    return d->phase == Impl::Phase::Done;
+    return m_impl->phase == Impl::Phase::Done;
 }
 const PreparedReport& LayoutBuilder::result() const {
-    return d->result;
+    return m_impl->result;
 }
 PreparedReport LayoutBuilder::takeResult() {
-    return std::move(d->result);
+    return std::move(m_impl->result);
 }
 const QStringList& LayoutBuilder::problems() const {
-    return d->problems;
+    return m_impl->problems;
 }
 
 PrepareResult prepare(Report& report) {

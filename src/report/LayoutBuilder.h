@@ -40,7 +40,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // What prepare() gives: the pages and the problems met while making them.

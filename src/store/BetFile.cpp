@@ -60,7 +60,7 @@ bool writeAll(int fd, std::string_view data) {
 }  // namespace
 
 void SaveToFile(Table& bets, const std::string& path) {
-    if (!bets.Active()) return;
+    if (!bets.isActive()) return;
     const std::string shown = fullPath(path);
 
     // Replace the file a link points to, not the link.
@@ -102,7 +102,7 @@ void SaveToFile(Table& bets, const std::string& path) {
 
     const bool xml = hasXmlExtension(path);
     if (bets.isPending()) {
-        if (bets.Modified())
+        if (bets.isModified())
             bets.Post();  // a refused post stops the save with its error
         else
             bets.Cancel();
@@ -168,7 +168,7 @@ void loadClosed(Table& bets, const std::string& path) {
     bytes.resize(got);
 
     if (got == 0) {
-        bets.Open();  // no content: the rows held before the load come back
+        bets.open();  // no content: the rows held before the load come back
         return;
     }
     try {
@@ -182,13 +182,13 @@ void loadClosed(Table& bets, const std::string& path) {
 }  // namespace
 
 void LoadFromFile(Table& bets, const std::string& path) {
-    bets.Close();  // a pending row is dropped; the views show no rows while the file is read
+    bets.close();  // a pending row is dropped; the views show no rows while the file is read
     try {
         loadClosed(bets, path);
     } catch (...) {
         // A load that fails must not cost the user the bets on screen (a mistyped name would
         // otherwise hide them until a later load): they come back as they were, then the error.
-        bets.Open();
+        bets.open();
         throw;
     }
 }

@@ -111,7 +111,7 @@ namespace {
 std::string packetDefinitions(const Table& t) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
-    const std::int64_t nrows = t.RecordCount();
+    const std::int64_t nrows = t.recordCount();
     if (ncols > 0xFFFF) throw BetEncodeError("the table has too many fields for a packet");
     if (nrows > std::numeric_limits<std::uint32_t>::max())
         throw BetEncodeError("the table has too many rows for a packet");
@@ -273,7 +273,7 @@ private:
 void encodeBinary(const Table& t, FileBuffer& buffer) {
     const std::string meta = packetDefinitions(t);
     const RowEncoder enc(t);
-    const std::int64_t nrows = t.RecordCount();
+    const std::int64_t nrows = t.recordCount();
     // Sized for the longest rows and cut back at the end.
     buffer.resize(meta.size() + enc.maxRow * static_cast<std::size_t>(nrows));
     std::memcpy(buffer.data(), meta.data(), meta.size());
@@ -284,7 +284,7 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
 void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink) {
     const std::string meta = packetDefinitions(t);
     const RowEncoder enc(t);
-    const std::int64_t nrows = t.RecordCount();
+    const std::int64_t nrows = t.recordCount();
     // About a megabyte at a time: the piece stays in the cache and no buffer the size of
     // the whole file has to be faulted in.
     constexpr std::size_t kPiece = std::size_t{1} << 20;

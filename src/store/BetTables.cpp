@@ -14,14 +14,14 @@ std::vector<FieldDef> apostaFields(const char* keyLabel) {
 std::unique_ptr<Table> makeBetTable() {
     auto t = std::make_unique<Table>("ClientDataSet1", apostaFields("Chave"),
                                      TableOrder::ByUniqueKey, "CHAVE");
-    t->Open();
+    t->open();
     return t;
 }
 
 std::unique_ptr<Table> makeResultTable() {
     auto t = std::make_unique<Table>("ClientDataSet2", apostaFields("Acertos"), TableOrder::ByKey,
                                      "CHAVE");
-    t->Open();
+    t->open();
     return t;
 }
 

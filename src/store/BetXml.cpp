@@ -127,7 +127,7 @@ const char* kindName(const FieldDef& def) {
 void encodeXml(const Table& t, FileBuffer& buffer) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
-    const std::int64_t nrows = t.RecordCount();
+    const std::int64_t nrows = t.recordCount();
 
     // Each row's attribute openings (` NAME="`), built once.
     std::vector<std::string> openings;

@@ -278,7 +278,7 @@ void Table::fail(const std::string& text) const {
 }
 
 void Table::requireActive() const {
-    if (!Active()) fail(msg::closed);
+    if (!isActive()) fail(msg::closed);
 }
 
 std::string_view Table::keyOf(const std::byte* rec) const {
@@ -287,8 +287,8 @@ std::string_view Table::keyOf(const std::byte* rec) const {
 
 // ---- open state
 
-void Table::Open() {
-    if (Active()) return;
+void Table::open() {
+    if (isActive()) return;
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     m_state = TableState::Browse;
@@ -302,8 +302,8 @@ void Table::Open() {
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
 }
 
-void Table::Close() {
-    if (!Active()) return;
+void Table::close() {
+    if (!isActive()) return;
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     m_state = TableState::Inactive;
@@ -433,7 +433,7 @@ void Table::Insert() {
     startNewRow(false);
 }
 
-void Table::Append() {
+void Table::append() {
     startNewRow(true);
 }
 
@@ -607,7 +607,7 @@ void Table::Prior() {
     m_eof = m_bof = false;
 }
 
-std::int64_t Table::MoveBy(std::int64_t n) {
+std::int64_t Table::moveBy(std::int64_t n) {
     requireActive();
     endPending();
     const std::int64_t count = m_rows.size();
@@ -630,17 +630,17 @@ std::int64_t Table::MoveBy(std::int64_t n) {
     return moved;
 }
 
-std::int64_t Table::RecordCount() const {
-    return Active() ? m_rows.size() : 0;
+std::int64_t Table::recordCount() const {
+    return isActive() ? m_rows.size() : 0;
 }
 
-std::int64_t Table::RecNo() const {
-    if (!Active()) return 0;
+std::int64_t Table::recNo() const {
+    if (!isActive()) return 0;
     if (m_state == TableState::Insert) return m_pendingPos + 1;
     return m_current + 1;
 }
 
-void Table::SetRecNo(std::int64_t n) {
+void Table::setRecNo(std::int64_t n) {
     requireActive();
     endPending();
     if (n < 1 || n > m_rows.size()) return;
@@ -672,12 +672,12 @@ void Table::removeObserver(TableObserver* o) {
 }
 
 std::int64_t Table::displayCount() const {
-    if (!Active()) return 0;
+    if (!isActive()) return 0;
     return m_rows.size() + (m_state == TableState::Insert ? 1 : 0);
 }
 
 std::int64_t Table::currentDisplayRow() const {
-    if (!Active()) return -1;
+    if (!isActive()) return -1;
     if (m_state == TableState::Insert) return m_pendingPos;
     return m_current;
 }
@@ -730,7 +730,7 @@ void Table::moveToDisplayRow(std::int64_t i) {
 
 RowRef Table::currentSlow() const {
     if (isPending()) return {&m_schema, m_buffer.data()};
-    if (Active() && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
+    if (isActive() && m_current >= 0) return {&m_schema, m_rows.at(m_current)};
     return {&m_schema, m_nullRecord.data()};
 }
 

@@ -119,21 +119,21 @@ public:
     int keyField() const { return m_keyField; }
 
     // --- open state
-    void Open();   // opens on the rows it holds, on the first row
-    void Close();  // drops a pending row; views show no rows; rows are kept for a later Open
-    bool Active() const { return m_state != TableState::Inactive; }
-    TableState State() const { return m_state; }
+    void open();   // opens on the rows it holds, on the first row
+    void close();  // drops a pending row; views show no rows; rows are kept for a later Open
+    bool isActive() const { return m_state != TableState::Inactive; }
+    TableState state() const { return m_state; }
     bool isPending() const { return m_state == TableState::Insert || m_state == TableState::Edit; }
     // True once a field of the pending row has been set.
-    bool Modified() const { return m_modified; }
+    bool isModified() const { return m_modified; }
 
     // --- fields
-    int FieldCount() const { return m_schema.count(); }
+    int fieldCount() const { return m_schema.count(); }
     // The field called `name`, case-insensitive; raises "Field '<name>' not found".
     Field FieldByName(std::string_view name);
     Field fieldAt(int index) { return Field(*this, index); }
     // Index of the field or -1.
-    int FindField(std::string_view name) const { return m_schema.indexOf(name); }
+    int findField(std::string_view name) const { return m_schema.indexOf(name); }
     // Order of fields as views show them (indices into the schema).
     const std::vector<int>& fieldOrder() const { return m_fieldOrder; }
     // Moves the field shown at position `from` to position `to`.
@@ -145,7 +145,7 @@ public:
     // --- changing rows
     void EmptyDataSet();
     void Insert();  // new pending row before the current one
-    void Append();  // new pending row at the end
+    void append();  // new pending row at the end
     void Edit();    // pending edit of the current row; on an empty table as Insert
     void Post();
     void Cancel();
@@ -166,22 +166,22 @@ public:
     }
     void Prior();
     // Moves by n rows, stopping at either end; returns the rows actually moved.
-    std::int64_t MoveBy(std::int64_t n);
+    std::int64_t moveBy(std::int64_t n);
     bool Eof() const { return m_eof; }
-    bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return RecordCount() == 0; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return recordCount() == 0; }
 
     // Stored rows (0 while closed).
-    std::int64_t RecordCount() const;
+    std::int64_t recordCount() const;
     // 1-based number of the current row; 0 when there is none.
-    std::int64_t RecNo() const;
+    std::int64_t recNo() const;
     // Makes row n (1-based) current, after ending a pending row; out of range does nothing.
-    void SetRecNo(std::int64_t n);
+    void setRecNo(std::int64_t n);
 
     // --- views
     void DisableControls();
     void EnableControls();
-    bool ControlsDisabled() const { return m_disableCount > 0; }
+    bool controlsDisabled() const { return m_disableCount > 0; }
     void addObserver(TableObserver* o);
     void removeObserver(TableObserver* o);
     // Display rows: stored rows plus a pending new row (0 while closed).

@@ -78,7 +78,7 @@ AccessNavigator::AccessNavigator(QWidget* parent, store::Table& table, const QSt
     connect(m_last, &QToolButton::clicked, this,
             [this] { run([](store::Table& t) { t.Last(); }); });
     connect(m_new, &QToolButton::clicked, this,
-            [this] { run([](store::Table& t) { t.Append(); }); });
+            [this] { run([](store::Table& t) { t.append(); }); });
     connect(m_recNo, &QLineEdit::editingFinished, this, &AccessNavigator::goToTyped);
     m_recNo->installEventFilter(this);
 
@@ -116,10 +116,10 @@ void AccessNavigator::goToTyped() {
     bool ok = false;
     const qlonglong n = m_recNo->text().trimmed().toLongLong(&ok);
     if (ok) {
-        if (n >= 1 && n <= m_table->RecordCount()) {
+        if (n >= 1 && n <= m_table->recordCount()) {
             store::Table& t = *m_table;
-            if (n != t.RecNo() || t.State() == store::TableState::Insert)
-                runSilently([&] { t.SetRecNo(n); });
+            if (n != t.recNo() || t.state() == store::TableState::Insert)
+                runSilently([&] { t.setRecNo(n); });
         }
         refresh();  // out of range: the current number comes back
     }
@@ -132,12 +132,12 @@ void AccessNavigator::changed() {
 
 void AccessNavigator::refresh() {
     const store::Table* t = m_table;
-    const bool open = t && t->Active();
-    const std::int64_t rows = open ? t->RecordCount() : 0;
+    const bool open = t && t->isActive();
+    const std::int64_t rows = open ? t->recordCount() : 0;
     const std::int64_t cur = open ? t->currentDisplayRow() : -1;
-    const bool inserting = open && t->State() == store::TableState::Insert;
+    const bool inserting = open && t->state() == store::TableState::Insert;
     const QString recText =
-        (rows > 0 && !inserting && cur >= 0) ? QString::number(t->RecNo()) : QString();
+        (rows > 0 && !inserting && cur >= 0) ? QString::number(t->recNo()) : QString();
     if (m_recNo->text() != recText) m_recNo->setText(recText);
     const QString countText = open ? QString::number(rows) : QString();
     if (m_count->text() != countText) m_count->setText(countText);

@@ -95,7 +95,7 @@ bool ButtonNavigator::eventFilter(QObject* watched, QEvent* e) {
 void ButtonNavigator::updateButtons() {
     unsigned mask = 0;
     const store::Table* t = m_table;
-    if (t && t->Active()) {
+    if (t && t->isActive()) {
         const std::int64_t cur = t->currentDisplayRow();
         const std::int64_t count = t->displayCount();
         const bool back = cur > 0;
@@ -133,7 +133,7 @@ void ButtonNavigator::act(Button b) {
                 t->First();
                 break;
             case PriorPage:
-                t->MoveBy(-10);
+                t->moveBy(-10);
                 break;
             case Prior:
                 t->Prior();
@@ -142,7 +142,7 @@ void ButtonNavigator::act(Button b) {
                 t->Next();
                 break;
             case NextPage:
-                t->MoveBy(10);
+                t->moveBy(10);
                 break;
             case Last:
                 t->Last();

@@ -53,7 +53,7 @@ MergedLayout mergeLayout(const ColumnList& design, const LayoutEntries& stored,
             return out;
         }
 
-    auto fieldIndex = [&](const QString& name) { return table.FindField(name.toStdString()); };
+    auto fieldIndex = [&](const QString& name) { return table.findField(name.toStdString()); };
     ColumnList cols;
     std::vector<int> used;
     for (const LayoutEntry& e : stored) {

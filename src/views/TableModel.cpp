@@ -13,7 +13,7 @@ TableModel::TableModel(store::Table& table, const ColumnList& columns, QColor al
                        QObject* parent)
     : QAbstractTableModel(parent), m_table(&table), m_alternate(alternate) {
     for (const ColumnEntry& c : columns) {
-        const int f = table.FindField(c.field.toStdString());
+        const int f = table.findField(c.field.toStdString());
         if (f < 0 || std::find(m_fieldIndex.begin(), m_fieldIndex.end(), f) != m_fieldIndex.end())
             continue;
         ColumnEntry e = c;
@@ -65,7 +65,7 @@ void TableModel::setColumns(const ColumnList& columns) {
     ColumnList cols;
     std::vector<int> fields;
     for (const ColumnEntry& c : columns) {
-        const int f = m_table->FindField(c.field.toStdString());
+        const int f = m_table->findField(c.field.toStdString());
         if (f < 0 || std::find(fields.begin(), fields.end(), f) != fields.end()) continue;
         ColumnEntry e = c;
         e.field = QString::fromStdString(m_table->schema().field(f).name);
@@ -300,7 +300,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(int(Qt::AlignCenter));
     if (role != Qt::DisplayRole) return {};
     if (!m_table || section != m_table->currentDisplayRow()) return QString();
-    switch (m_table->State()) {
+    switch (m_table->state()) {
         case store::TableState::Insert:
             return QStringLiteral("*");
         case store::TableState::Edit:

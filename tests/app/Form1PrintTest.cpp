@@ -25,7 +25,7 @@ struct PrintFixture : ::testing::Test {
         previous = preview::setPreviewHooks(&hooks);
         hooks.onOpened = [this](preview::PreviewWindow& w) {
             pagesSeen = w.pageCount();
-            betViewsSuspendedDuringShow = form.bets().ControlsDisabled();
+            betViewsSuspendedDuringShow = form.bets().controlsDisabled();
         };
     }
     ~PrintFixture() override { preview::setPreviewHooks(previous); }
@@ -59,8 +59,8 @@ TEST_F(PrintFixture, PreencherShowsThreeCardsAPageAndResumesTheGrid) {
     EXPECT_EQ(hooks.openedCount, 1);
     EXPECT_EQ(pagesSeen, 2);
     EXPECT_TRUE(betViewsSuspendedDuringShow);
-    EXPECT_FALSE(form.bets().ControlsDisabled());
-    EXPECT_EQ(form.cardMarks().RecordCount(), 4);
+    EXPECT_FALSE(form.bets().controlsDisabled());
+    EXPECT_EQ(form.cardMarks().recordCount(), 4);
     EXPECT_EQ(form.report().fileName(), form.caminho() + "preenche2.fr3");
 }
 
@@ -72,7 +72,7 @@ TEST_F(PrintFixture, ImprimirListsTheBetsAndLeavesTheTableOnItsLastRow) {
     EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join("\n").toStdString();
     EXPECT_EQ(hooks.openedCount, 1);
     EXPECT_GE(pagesSeen, 1);
-    EXPECT_EQ(form.bets().RecNo(), 5);
+    EXPECT_EQ(form.bets().recNo(), 5);
     EXPECT_EQ(hooks.printAsked, 0);  // closed without printing
 }
 
@@ -84,5 +84,5 @@ TEST_F(PrintFixture, PreencherWithABlankRowShowsTheErrorAndOpensNoPreview) {
     ASSERT_EQ(prompts.errors.size(), 1);
     EXPECT_TRUE(prompts.errors.first().contains("C0")) << prompts.errors.first().toStdString();
     EXPECT_EQ(hooks.openedCount, 0);
-    EXPECT_FALSE(form.bets().ControlsDisabled());
+    EXPECT_FALSE(form.bets().controlsDisabled());
 }

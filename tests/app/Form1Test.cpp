@@ -65,7 +65,7 @@ struct FormFixture : ::testing::Test {
     };
     static std::vector<Row> rows(store::Table& t) {
         std::vector<Row> out;
-        for (std::int64_t i = 0; i < t.RecordCount(); ++i) {
+        for (std::int64_t i = 0; i < t.recordCount(); ++i) {
             store::RowRef r = t.rowAt(i);
             Row row{std::string(r.text(store::kChave)), {}};
             for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
@@ -211,7 +211,7 @@ TEST_F(FormFixture, IniciarWithNoCountEmptiesTheBetTable) {
         storeBet("123456", {1, 2, 3, 4, 5, 6});
         typeInto(form.apostasSpin(), QString::fromLatin1(text));
         click("Button1");
-        EXPECT_EQ(form.bets().RecordCount(), 0) << text;
+        EXPECT_EQ(form.bets().recordCount(), 0) << text;
         EXPECT_EQ(form.apostasSpin()->text(), QString::fromLatin1(text));
     }
     EXPECT_TRUE(prompts.errors.isEmpty());
@@ -289,8 +289,8 @@ TEST_F(FormFixture, ConferirCountsHitsAgainstTheSixBoxes) {
     EXPECT_EQ(results[firstIsLow ? 0 : 1], (Row{"1", {1, 2, 3, 4, 5, 6}}));
     EXPECT_EQ(results[firstIsLow ? 1 : 0], (Row{"1", {11, 12, 13, 14, 15, 16}}));
     EXPECT_EQ(results[2], (Row{"3", {4, 9, 15, 30, 40, 50}}));
-    EXPECT_EQ(form.bets().RecordCount(), 3);
-    EXPECT_FALSE(form.bets().ControlsDisabled());
+    EXPECT_EQ(form.bets().recordCount(), 3);
+    EXPECT_FALSE(form.bets().controlsDisabled());
 
     // The boxes are read afresh at every press.
     typeInto(form.drawnSpin(1), "99");
@@ -303,7 +303,7 @@ TEST_F(FormFixture, CancelledFileDialogsLeaveAPendingRowPending) {
     form.bets().fieldAt(store::kChave).setString("123456");
     click("SalvarButton");
     click("LerButton");
-    EXPECT_EQ(form.bets().State(), store::TableState::Insert);
+    EXPECT_EQ(form.bets().state(), store::TableState::Insert);
     EXPECT_TRUE(prompts.errors.isEmpty());
     EXPECT_EQ(prompts.offeredSave, QStringList({""}));
     EXPECT_EQ(prompts.offeredOpen, QStringList({""}));
@@ -327,7 +327,7 @@ TEST_F(FormFixture, SalvarThenLerGivesTheSameRowsBack) {
     click("LerButton");
     ASSERT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
     EXPECT_EQ(rows(form.bets()), before);
-    EXPECT_EQ(form.bets().RecNo(), 1);
+    EXPECT_EQ(form.bets().recNo(), 1);
 
     // Each dialog offers the name last confirmed in it.
     click("SalvarButton");
@@ -358,7 +358,7 @@ TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
     typeInto(form.apostasSpin(), "3");
     click("Button1");
     EXPECT_EQ(prompts.errors.size(), 1);
-    EXPECT_EQ(form.bets().RecordCount(), 3);
+    EXPECT_EQ(form.bets().recordCount(), 3);
 }
 
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {

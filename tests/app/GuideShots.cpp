@@ -46,12 +46,12 @@ void click(app::TForm1& form, const char* button) {
 std::array<int, 6> drawFor(store::Table& bets) {
     std::array<int, 6> drawn{};
     bets.First();
-    if (bets.RecordCount() < 5) return {4, 9, 15, 23, 41, 56};
-    bets.MoveBy(2);
+    if (bets.recordCount() < 5) return {4, 9, 15, 23, 41, 56};
+    bets.moveBy(2);
     for (int i = 0; i < 4; ++i)
         drawn[static_cast<std::size_t>(i)] =
             bets.FieldByName("DEZENA" + std::to_string(i + 1)).asInteger();
-    bets.MoveBy(2);
+    bets.moveBy(2);
     int filled = 4;
     for (int i = 6; i >= 1 && filled < 6; --i) {
         const int n = bets.FieldByName("DEZENA" + std::to_string(i)).asInteger();

@@ -108,8 +108,8 @@ TEST(Conferir, ResultsInHitCountTextOrderAndRepeatable) {
     conferir(*bets, *results, drawn);
     EXPECT_EQ(rows(*results), first);
     // The bet table ends on its last row, its views resumed.
-    EXPECT_EQ(bets->RecNo(), bets->RecordCount());
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_EQ(bets->recNo(), bets->recordCount());
+    EXPECT_FALSE(bets->controlsDisabled());
 }
 
 TEST(Conferir, EmptyBetTableEmptiesTheResults) {
@@ -117,7 +117,7 @@ TEST(Conferir, EmptyBetTableEmptiesTheResults) {
     auto results = store::makeResultTable();
     storeBet(*results, "3", {1, 2, 3, 4, 5, 6});
     conferir(*bets, *results, {1, 2, 3, 4, 5, 6});
-    EXPECT_TRUE(results->IsEmpty());
+    EXPECT_TRUE(results->isEmpty());
 }
 
 TEST(Conferir, ViewsSuspendedOnceForTheWalkAndResumed) {
@@ -128,14 +128,14 @@ TEST(Conferir, ViewsSuspendedOnceForTheWalkAndResumed) {
     bets->addObserver(&views);
     bets->DisableControls();  // a suspension of the caller's stays in force
     conferir(*bets, *results, {2, 0, 0, 0, 0, 0});
-    EXPECT_TRUE(bets->ControlsDisabled());
+    EXPECT_TRUE(bets->controlsDisabled());
     EXPECT_EQ(views.refreshes, 0);
     bets->EnableControls();
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
     EXPECT_EQ(views.refreshes, 1);
     conferir(*bets, *results, {2, 0, 0, 0, 0, 0});
     EXPECT_EQ(views.refreshes, 2);  // one refresh when the walk ends
-    EXPECT_EQ(results->RecordCount(), 20);
+    EXPECT_EQ(results->recordCount(), 20);
     bets->removeObserver(&views);
 }
 
@@ -145,7 +145,7 @@ TEST(Conferir, ErrorsEndTheRunAndResumeTheViews) {
         auto bets = store::makeBetTable();
         auto results = store::makeResultTable();
         storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
-        results->Close();
+        results->close();
         EXPECT_THROW(
             {
                 try {
@@ -158,14 +158,14 @@ TEST(Conferir, ErrorsEndTheRunAndResumeTheViews) {
                 }
             },
             store::TableError);
-        EXPECT_FALSE(bets->ControlsDisabled());
+        EXPECT_FALSE(bets->controlsDisabled());
     }
     {
         auto bets = store::makeBetTable();
         auto results = store::makeResultTable();
-        bets->Close();
+        bets->close();
         EXPECT_THROW(conferir(*bets, *results, {1, 0, 0, 0, 0, 0}), store::TableError);
-        EXPECT_FALSE(bets->ControlsDisabled());
+        EXPECT_FALSE(bets->controlsDisabled());
     }
 }
 
@@ -174,13 +174,13 @@ TEST(Conferir, RowsStoredBeforeAnErrorStay) {
     auto fields = store::apostaFields("Acertos");
     fields.push_back({"OBS", store::FieldKind::Text, 3, "Obs", 3, store::Alignment::Left, true});
     Table results("ClientDataSet2", fields, store::TableOrder::ByUniqueKey, "CHAVE");
-    results.Open();
+    results.open();
     auto bets = store::makeBetTable();
     storeBet(*bets, "a", {1, 10, 11, 12, 13, 14});
     storeBet(*bets, "b", {1, 2, 20, 21, 22, 23});
     storeBet(*bets, "c", {1, 30, 31, 32, 33, 34});
     EXPECT_THROW(conferir(*bets, results, {1, 2, 0, 0, 0, 0}), store::TableError);
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
     results.Cancel();
     std::vector<std::string> counts;
     for (results.First(); !results.Eof(); results.Next())
@@ -260,7 +260,7 @@ TEST(Conferir, MatchesTheDefinitionOnAnyNumbers) {
             conferir(*bets, *results, drawn);
             ASSERT_EQ(rows(*results), want) << "round " << round;
             EXPECT_TRUE(bets->Eof());
-            EXPECT_EQ(bets->RecNo(), bets->RecordCount());
+            EXPECT_EQ(bets->recNo(), bets->recordCount());
         }
     }
 }

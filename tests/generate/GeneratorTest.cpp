@@ -291,7 +291,7 @@ TEST(Iniciar, ImpossibleRunsAreRefusedAndLeaveTheTable) {
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
-        EXPECT_EQ(t->RecordCount(), 1);
+        EXPECT_EQ(t->recordCount(), 1);
         EXPECT_EQ(rng.reseeds, 0);
     }
 }
@@ -302,8 +302,8 @@ TEST(Iniciar, ZeroOrNegativeCountEmptiesEvenWhenNothingIsAvailable) {
         storeRow(*t, "123456");
         TestSource rng;
         iniciar(*t, count, keepingOnly({}), rng, 1);
-        EXPECT_TRUE(t->IsEmpty());
-        EXPECT_TRUE(t->Active());
+        EXPECT_TRUE(t->isEmpty());
+        EXPECT_TRUE(t->isActive());
     }
 }
 
@@ -331,7 +331,7 @@ TEST(Iniciar, SameSeedSameBetsAndCurrentRow) {
 
 TEST(Iniciar, ClosedTableFailsBeforeDrawing) {
     auto t = store::makeBetTable();
-    t->Close();
+    t->close();
     TestSource rng;
     try {
         iniciar(*t, 5, DiscardLists{}, rng, 1);
@@ -347,7 +347,7 @@ TEST(Iniciar, OtherTablesGoThroughTheGuardedStore) {
     auto fields = store::apostaFields("Chave");
     fields.push_back({"OBS", store::FieldKind::Text, 5, "Obs", 5, store::Alignment::Left, true});
     Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
-    t.Open();
+    t.open();
     TestSource rng;
     const DiscardLists lists = keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9});
     iniciar(t, 84, lists, rng, 5);  // every bet of nine numbers, found by redraws
@@ -361,7 +361,7 @@ TEST(Iniciar, TableThatKeepsRefusingEndsWithItsError) {
     auto fields = store::apostaFields("Chave");
     fields.pop_back();  // no DEZENA6: every store fails
     Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
-    t.Open();
+    t.open();
     TestSource rng;
     try {
         iniciar(t, 3, DiscardLists{}, rng, 5);
@@ -369,8 +369,8 @@ TEST(Iniciar, TableThatKeepsRefusingEndsWithItsError) {
     } catch (const store::TableError& e) {
         EXPECT_STREQ(e.what(), "ClientDataSet1: Field 'DEZENA6' not found");
     }
-    EXPECT_TRUE(t.IsEmpty());
-    EXPECT_EQ(t.State(), store::TableState::Browse);
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(t.state(), store::TableState::Browse);
 }
 
 TEST(BetsPossible, CountsSetsOfSix) {

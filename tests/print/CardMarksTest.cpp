@@ -41,9 +41,9 @@ std::vector<Nums> allMarks(Table& cards) {
 TEST(PreencheDataSet, SixtyOneCharacterFields) {
     auto t = makePreencheDataSet();
     EXPECT_EQ(t->name(), "PreencheDataSet");
-    EXPECT_TRUE(t->Active());
-    EXPECT_TRUE(t->IsEmpty());
-    ASSERT_EQ(t->FieldCount(), 60);
+    EXPECT_TRUE(t->isActive());
+    EXPECT_TRUE(t->isEmpty());
+    ASSERT_EQ(t->fieldCount(), 60);
     for (int n : {1, 9, 10, 60}) {
         const auto& def = t->FieldByName("C" + std::to_string(n)).def();
         EXPECT_EQ(def.kind, store::FieldKind::Text);
@@ -61,12 +61,12 @@ TEST(PreencheMarcas, RowsInReverseBetOrder) {
     storeBet(*bets, "B", {10, 20, 30, 40, 50, 59});
     storeBet(*bets, "C", {7, 7, 8, 9, 11, 12});  // a repeated number: five marks
     PreencheMarcas(*bets, *cards);
-    EXPECT_EQ(cards->RecNo(), 1);
+    EXPECT_EQ(cards->recNo(), 1);
     EXPECT_EQ(marks(*cards), (Nums{7, 8, 9, 11, 12}));  // on C's row
     EXPECT_EQ(bets->FieldByName("CHAVE").asString(), "C");
-    EXPECT_TRUE(bets->ControlsDisabled());
+    EXPECT_TRUE(bets->controlsDisabled());
     bets->EnableControls();
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
     EXPECT_EQ(
         allMarks(*cards),
         (std::vector<Nums>{{7, 8, 9, 11, 12}, {10, 20, 30, 40, 50, 59}, {1, 2, 3, 4, 5, 60}}));
@@ -83,7 +83,7 @@ TEST(PreencheMarcas, SecondFillReplacesAndEmptyBetsGiveNoRows) {
     bets->EmptyDataSet();
     PreencheMarcas(*bets, *cards);
     bets->EnableControls();
-    EXPECT_TRUE(cards->IsEmpty());
+    EXPECT_TRUE(cards->isEmpty());
 }
 
 TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
@@ -126,11 +126,11 @@ TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
         // The bet before the bad one keeps its row; no half-made row; the views stay suspended.
-        EXPECT_EQ(cards->State(), store::TableState::Browse);
+        EXPECT_EQ(cards->state(), store::TableState::Browse);
         EXPECT_EQ(allMarks(*cards), c.kept);
         EXPECT_EQ(bets->FieldByName("CHAVE").asString(), c.key);
-        EXPECT_TRUE(bets->ControlsDisabled());
+        EXPECT_TRUE(bets->controlsDisabled());
         bets->EnableControls();
-        EXPECT_FALSE(bets->ControlsDisabled());
+        EXPECT_FALSE(bets->controlsDisabled());
     }
 }

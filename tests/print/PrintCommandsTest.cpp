@@ -122,7 +122,7 @@ TEST_F(PrintFixture, ImprimirWalksTheBetTableAndLeavesItOnItsLastRow) {
     bets->First();
     imprimir();
     EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join('\n').toStdString();
-    EXPECT_EQ(bets->RecNo(), 3);
+    EXPECT_EQ(bets->recNo(), 3);
     QStringList keys;
     for (const report::PreparedItem& item : pages().at(0).items)
         if (item.text.size() >= 6 && item.text.front().isDigit() &&
@@ -159,7 +159,7 @@ TEST_F(PrintFixture, PreencherPrintsTheCardsInReverseBetOrder) {
     storeBet(*bets, "92030405060", {9, 20, 30, 40, 50, 60});  // C
     bool suspendedWhileOpen = false;
     hooks.onOpened = [&](preview::PreviewWindow&) {
-        suspendedWhileOpen = bets->ControlsDisabled();
+        suspendedWhileOpen = bets->controlsDisabled();
     };
     preencher();
     ASSERT_EQ(pages().size(), 1u);
@@ -168,8 +168,8 @@ TEST_F(PrintFixture, PreencherPrintsTheCardsInReverseBetOrder) {
                               {9, 20, 30, 40, 50, 60}, {7, 8, 9, 10, 11, 12}, {1, 2, 3, 4, 5, 6}}));
     EXPECT_EQ(page.footerMarks, 1);
     EXPECT_TRUE(suspendedWhileOpen);
-    EXPECT_FALSE(bets->ControlsDisabled());
-    EXPECT_EQ(bets->RecNo(), 3);  // the bet table stays on its last row
+    EXPECT_FALSE(bets->controlsDisabled());
+    EXPECT_EQ(bets->recNo(), 3);  // the bet table stays on its last row
 }
 
 TEST_F(PrintFixture, FourBetsGiveTwoPagesOfThreeAndOneCardEachWithItsFooter) {
@@ -218,12 +218,12 @@ TEST_F(PrintFixture, PreencherWithAnEmptyBetTableResumesTheViewsAfterTheClose) {
     preencher();  // a first fill, so the second has something to empty
     bets->First();
     bets->Delete();
-    ASSERT_TRUE(bets->IsEmpty());
+    ASSERT_TRUE(bets->isEmpty());
     hooks.openedCount = 0;
     preencher();
     EXPECT_EQ(hooks.openedCount, 1);
-    EXPECT_TRUE(cardTable->IsEmpty());
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_TRUE(cardTable->isEmpty());
+    EXPECT_FALSE(bets->controlsDisabled());
     for (const report::PreparedPage& page : pages()) EXPECT_TRUE(readPage(page).cards.empty());
 }
 
@@ -233,7 +233,7 @@ TEST_F(PrintFixture, PreencherWithoutItsTemplateShowsAnEmptyPreview) {
     EXPECT_EQ(hooks.openedCount, 1);
     EXPECT_EQ(hooks.pagesWhenOpened, 0);
     EXPECT_TRUE(hooks.errors.isEmpty());
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
 }
 
 TEST_F(PrintFixture, PreencherWithABadNumberRaisesTheErrorAndResumesTheViews) {
@@ -248,7 +248,7 @@ TEST_F(PrintFixture, PreencherWithABadNumberRaisesTheErrorAndResumesTheViews) {
             << e.what();
     }
     EXPECT_EQ(hooks.openedCount, 0);  // stopped before loading and showing
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
 }
 
 TEST_F(PrintFixture, PreencherResumesTheViewsWhenTheTemplateCannotBeRead) {
@@ -257,7 +257,7 @@ TEST_F(PrintFixture, PreencherResumesTheViewsWhenTheTemplateCannotBeRead) {
     EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
                  std::runtime_error);
     EXPECT_EQ(hooks.openedCount, 0);
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
 }
 
 TEST_F(PrintFixture, PreencherResumesOnlyItsOwnSuspension) {
@@ -265,24 +265,24 @@ TEST_F(PrintFixture, PreencherResumesOnlyItsOwnSuspension) {
     storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
     bets->DisableControls();  // an outer suspension stays in force
     preencher();
-    EXPECT_TRUE(bets->ControlsDisabled());
+    EXPECT_TRUE(bets->controlsDisabled());
     storeBet(*bets, "9", {});
     EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
                  store::TableError);
-    EXPECT_TRUE(bets->ControlsDisabled());
+    EXPECT_TRUE(bets->controlsDisabled());
     bets->EnableControls();
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
 }
 
 TEST_F(PrintFixture, PreencherOnAClosedCardTableResumesNothingItDidNotSuspend) {
     storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
-    cardTable->Close();
+    cardTable->close();
     EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
                  store::TableError);
-    EXPECT_FALSE(bets->ControlsDisabled());
+    EXPECT_FALSE(bets->controlsDisabled());
     bets->DisableControls();
     EXPECT_THROW(print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr),
                  store::TableError);
-    EXPECT_TRUE(bets->ControlsDisabled());  // the outer suspension is untouched
+    EXPECT_TRUE(bets->controlsDisabled());  // the outer suspension is untouched
     bets->EnableControls();
 }

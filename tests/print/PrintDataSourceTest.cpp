@@ -30,8 +30,8 @@ TEST(PrintDataSource, OffersTheTablesFieldsAndWalksItToItsLastRow) {
         EXPECT_TRUE(found);
     }
     EXPECT_EQ(keys, (QStringList{"123456", "789101112"}));
-    EXPECT_EQ(bets->RecNo(), bets->RecordCount());  // left on its last row
-    EXPECT_TRUE(bets->Active());
+    EXPECT_EQ(bets->recNo(), bets->recordCount());  // left on its last row
+    EXPECT_TRUE(bets->isActive());
     source.fieldValue(QStringLiteral("DEZENA7"), found);
     EXPECT_FALSE(found);
 }
@@ -56,7 +56,7 @@ TEST(PrintDataSource, EmptyAndNullValues) {
 
 TEST(PrintDataSource, OpensAClosedTable) {
     auto bets = store::makeBetTable();
-    bets->Close();
+    bets->close();
     print::TableDataSource source(QStringLiteral("frxDBDataset1"), *bets);
     EXPECT_FALSE(source.isOpen());
     source.open();

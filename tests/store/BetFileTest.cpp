@@ -56,7 +56,7 @@ void storeRow(Table& t, const Row& r) {
 
 std::vector<Row> rowsOf(const Table& t) {
     std::vector<Row> out;
-    for (std::int64_t p = 0; p < t.RecordCount(); ++p) {
+    for (std::int64_t p = 0; p < t.recordCount(); ++p) {
         const RowRef rr = t.rowAt(p);
         Row r;
         if (!rr.isNull(kChave)) r.key = std::string(rr.text(kChave));
@@ -288,9 +288,9 @@ TEST_F(BetFileTest, EmptyTableIsTheExact148BytePacketAndLoadsOpenAndEmpty) {
 
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
     LoadFromFile(*bets, path("empty.dat"));
-    EXPECT_TRUE(bets->Active());
-    EXPECT_EQ(bets->RecordCount(), 0);
-    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_TRUE(bets->isActive());
+    EXPECT_EQ(bets->recordCount(), 0);
+    EXPECT_EQ(bets->state(), TableState::Browse);
 }
 
 TEST_F(BetFileTest, RoundTripKeepsRowsNullsAndOrderInBothEncodings) {
@@ -298,17 +298,17 @@ TEST_F(BetFileTest, RoundTripKeepsRowsNullsAndOrderInBothEncodings) {
     const std::vector<Row> before = rowsOf(*bets);
     for (const char* name : {"bets.dat", "bets.xml"}) {
         SCOPED_TRACE(name);
-        bets->SetRecNo(3);
+        bets->setRecNo(3);
         SaveToFile(*bets, path(name));
-        EXPECT_EQ(bets->RecNo(), 3);  // a save leaves the current row alone
+        EXPECT_EQ(bets->recNo(), 3);  // a save leaves the current row alone
         EXPECT_EQ(rowsOf(*bets), before);
 
         auto other = makeBetTable();
         LoadFromFile(*other, path(name));
-        EXPECT_TRUE(other->Active());
+        EXPECT_TRUE(other->isActive());
         EXPECT_EQ(rowsOf(*other), before);
-        EXPECT_EQ(other->RecNo(), 1);
-        EXPECT_EQ(other->State(), TableState::Browse);
+        EXPECT_EQ(other->recNo(), 1);
+        EXPECT_EQ(other->state(), TableState::Browse);
     }
     // The blank row really holds no value (not an empty key, not zeros).
     auto loaded = makeBetTable();
@@ -412,7 +412,7 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) 
         storeRow(*t, bet("123456", {1, 2, 3, 4, 5, 6}));
         writeFile(path(c.name), c.content);
         EXPECT_EQ(errorOf([&] { LoadFromFile(*t, path(c.name)); }), c.message);
-        EXPECT_TRUE(t->Active());
+        EXPECT_TRUE(t->isActive());
         EXPECT_EQ(rowsOf(*t), std::vector<Row>{bet("123456", {1, 2, 3, 4, 5, 6})});
     }
 }
@@ -421,7 +421,7 @@ TEST_F(BetFileTest, DuplicateKeysFromAFileAreKept) {
     const std::string row = "<row CHAVE=\"123456\" DEZENA1=\"1\" DEZENA2=\"2\"/>\n";
     writeFile(path("dups.xml"), xmlDoc(kBetFields, row + "<row CHAVE=\"012\"/>\n" + row));
     LoadFromFile(*bets, path("dups.xml"));
-    ASSERT_EQ(bets->RecordCount(), 3);
+    ASSERT_EQ(bets->recordCount(), 3);
     EXPECT_EQ(rowsOf(*bets)[0].key, "012");
     EXPECT_EQ(rowsOf(*bets)[1], rowsOf(*bets)[2]);
     // A save and load keeps both.
@@ -438,8 +438,8 @@ TEST_F(BetFileTest, ZeroByteFileKeepsTheRowsButDropsThePendingRow) {
     bets->fieldAt(kChave).setString("999999");
     writeFile(path("zero.xml"), "");
     LoadFromFile(*bets, path("zero.xml"));
-    EXPECT_TRUE(bets->Active());
-    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_TRUE(bets->isActive());
+    EXPECT_EQ(bets->state(), TableState::Browse);
     EXPECT_EQ(rowsOf(*bets), before);
 }
 
@@ -452,17 +452,17 @@ TEST_F(BetFileTest, MissingFileGivesTheBetsBackOpenAndDropsThePendingRow) {
     const std::string missing = path("missing.xml");
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, missing); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
-    EXPECT_TRUE(bets->Active());
-    EXPECT_EQ(bets->State(), TableState::Browse);
+    EXPECT_TRUE(bets->isActive());
+    EXPECT_EQ(bets->state(), TableState::Browse);
     EXPECT_EQ(rowsOf(*bets), before);
-    EXPECT_EQ(bets->RecNo(), 1);
+    EXPECT_EQ(bets->recNo(), 1);
     storeRow(*bets, bet("345678", {3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(bets->RecordCount(), 3);
+    EXPECT_EQ(bets->recordCount(), 3);
 }
 
 TEST_F(BetFileTest, ClosedTableSavesNothing) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
-    bets->Close();
+    bets->close();
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("not-written.dat")); }), "");
     EXPECT_FALSE(fs::exists(path("not-written.dat")));
 }
@@ -479,7 +479,7 @@ TEST_F(BetFileTest, MessagesGiveTheFullPath) {
 TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, dir.string()); }),
               "Cannot open file \"" + dir.string() + "\". Is a directory");
-    EXPECT_TRUE(bets->Active());
+    EXPECT_TRUE(bets->isActive());
 }
 
 TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
@@ -489,7 +489,7 @@ TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
     bets->fieldAt(kChave).setString("123456");
     const std::string err = errorOf([&] { SaveToFile(*bets, path("keep.dat")); });
     EXPECT_EQ(err, "ClientDataSet1: " + msg::keyViolation("123456"));
-    EXPECT_EQ(bets->State(), TableState::Insert);  // the row stays pending with its value
+    EXPECT_EQ(bets->state(), TableState::Insert);  // the row stays pending with its value
     EXPECT_EQ(bets->fieldAt(kChave).asString(), "123456");
     EXPECT_EQ(readFile(path("keep.dat")), "earlier content");
     EXPECT_EQ(listing(), std::vector<std::string>{"keep.dat"});
@@ -498,15 +498,15 @@ TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
     bets->Cancel();
     bets->Insert();
     SaveToFile(*bets, path("keep.dat"));
-    EXPECT_EQ(bets->State(), TableState::Browse);
-    EXPECT_EQ(bets->RecordCount(), 1);
+    EXPECT_EQ(bets->state(), TableState::Browse);
+    EXPECT_EQ(bets->recordCount(), 1);
     bets->Insert();
     bets->fieldAt(kChave).setString("234567");
     SaveToFile(*bets, path("keep.dat"));
-    EXPECT_EQ(bets->RecordCount(), 2);
+    EXPECT_EQ(bets->recordCount(), 2);
     auto other = makeBetTable();
     LoadFromFile(*other, path("keep.dat"));
-    EXPECT_EQ(other->RecordCount(), 2);
+    EXPECT_EQ(other->recordCount(), 2);
 }
 
 TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
@@ -515,7 +515,7 @@ TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
     const std::string inMissingDir = path("no/such/dir/bets.dat");
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, inMissingDir); }),
               "Cannot create file \"" + inMissingDir + "\". No such file or directory");
-    EXPECT_EQ(bets->State(), TableState::Insert);  // nothing was ended
+    EXPECT_EQ(bets->state(), TableState::Insert);  // nothing was ended
 
     fs::create_directory(dir / "folder.dat");
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("folder.dat")); }),
@@ -552,11 +552,11 @@ TEST_F(BetFileTest, EveryTruncationOfAPacketIsRefused) {
     const std::string full = encodeBinary(*bets);
     for (std::size_t n = 1; n < full.size(); ++n) {
         auto t = makeBetTable();
-        t->Close();  // as a load leaves it before decoding
+        t->close();  // as a load leaves it before decoding
         std::string cut = full.substr(0, n);
         const std::string err = errorOf([&] { decodeBetFile(cut, *t); });
         EXPECT_FALSE(err.empty()) << "prefix of " << n << " bytes";
-        EXPECT_FALSE(t->Active());
+        EXPECT_FALSE(t->isActive());
     }
 }
 
@@ -638,7 +638,7 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u)
             << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
-        EXPECT_TRUE(t->Active());
+        EXPECT_TRUE(t->isActive());
     }
 }
 

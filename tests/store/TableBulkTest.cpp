@@ -25,7 +25,7 @@ std::vector<std::byte> pack(const Schema& s, const std::vector<std::pair<std::st
 
 std::vector<std::pair<std::string, int>> contents(Table& t) {
     std::vector<std::pair<std::string, int>> out;
-    for (std::int64_t p = 0; p < t.RecordCount(); ++p)
+    for (std::int64_t p = 0; p < t.recordCount(); ++p)
         out.emplace_back(std::string(t.rowAt(p).text(kChave)), t.rowAt(p).integer(kDezena1));
     return out;
 }
@@ -79,7 +79,7 @@ TEST(TableBulk, BatchesMatchOneByOnePosts) {
                 EXPECT_EQ(bulk->FieldByName("DEZENA1").asInteger(), lastValue);
             }
         }
-        EXPECT_GT(bulk->RecordCount(), 300);  // several leaves
+        EXPECT_GT(bulk->recordCount(), 300);  // several leaves
     }
 }
 
@@ -101,6 +101,6 @@ TEST(TableBulk, OpenWithRecordsSortsStablyByKey) {
                            static_cast<std::int64_t>(rows.size()), wide);
         EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
         EXPECT_EQ(contents(*t), want);
-        EXPECT_EQ(t->RecNo(), 1);
+        EXPECT_EQ(t->recNo(), 1);
     }
 }

@@ -94,6 +94,6 @@ TEST(TableFieldAccess, NumbersReadBackAndViewsHearOfChanges) {
         EXPECT_THROW(t->FieldByName("DEZENA1").setInteger(1), TableError);  // nothing pending
     }
     t->removeObserver(&views);
-    t->Close();
+    t->close();
     EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 0);
 }

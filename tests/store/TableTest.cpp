@@ -43,13 +43,13 @@ struct Recorder : TableObserver {
 TEST(Table, FreshTablesAreOpenEmptyAndWalkNothing) {
     std::unique_ptr<Table> tables[] = {makeBetTable(), makeResultTable()};
     for (auto& t : tables) {
-        EXPECT_TRUE(t->Active());
-        EXPECT_EQ(t->State(), TableState::Browse);
+        EXPECT_TRUE(t->isActive());
+        EXPECT_EQ(t->state(), TableState::Browse);
         t->First();
         EXPECT_TRUE(t->Eof());
         EXPECT_TRUE(walkKeys(*t).empty());
         t->EmptyDataSet();  // emptying an empty table is fine
-        EXPECT_EQ(t->RecordCount(), 0);
+        EXPECT_EQ(t->recordCount(), 0);
     }
 }
 
@@ -81,11 +81,11 @@ TEST(Table, DuplicateKeyIsRefusedAndRowStaysPending) {
     } catch (const TableError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("ClientDataSet1: ", 0), 0u);
     }
-    EXPECT_EQ(t->State(), TableState::Insert);
+    EXPECT_EQ(t->state(), TableState::Insert);
     EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 9);
-    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->recordCount(), 1);
     t->Cancel();
-    EXPECT_EQ(t->State(), TableState::Browse);
+    EXPECT_EQ(t->state(), TableState::Browse);
     EXPECT_EQ(walkKeys(*t), std::vector<std::string>{"123456"});
     t->First();
     EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 1);
@@ -115,7 +115,7 @@ TEST(Table, BlankRowReadsZeroAndEmpty) {
     auto t = makeBetTable();
     t->Insert();
     t->Post();  // a blank row can be stored
-    EXPECT_EQ(t->RecordCount(), 1);
+    EXPECT_EQ(t->recordCount(), 1);
     t->First();
     EXPECT_EQ(t->FieldByName("CHAVE").asString(), "");
     EXPECT_TRUE(t->FieldByName("CHAVE").isNull());
@@ -124,7 +124,7 @@ TEST(Table, BlankRowReadsZeroAndEmpty) {
     // Rows without a key do not collide.
     t->Insert();
     t->Post();
-    EXPECT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->recordCount(), 2);
 }
 
 TEST(Table, FieldByNameIgnoresCaseAndNamesMissingField) {
@@ -161,7 +161,7 @@ TEST(Table, SettingAFieldWithoutPendingRowFails) {
 
 TEST(Table, ClosedTableRefusesOperations) {
     auto t = makeBetTable();
-    t->Close();
+    t->close();
     const std::string closed = "ClientDataSet1: Cannot perform this operation on a closed dataset";
     const std::vector<std::pair<const char*, void (Table::*)()>> ops = {
         {"EmptyDataSet", &Table::EmptyDataSet},
@@ -189,7 +189,7 @@ TEST(Table, ClosedTableRefusesOperations) {
     t->Cancel();  // does nothing
     t->DisableControls();
     t->EnableControls();
-    EXPECT_EQ(t->RecordCount(), 0);
+    EXPECT_EQ(t->recordCount(), 0);
 }
 
 TEST(Table, CloseKeepsRowsForReopen) {
@@ -197,9 +197,9 @@ TEST(Table, CloseKeepsRowsForReopen) {
     storeBet(*t, "123456");
     t->Insert();  // an unsaved row is dropped by the close
     t->FieldByName("CHAVE").setString("234567");
-    t->Close();
+    t->close();
     EXPECT_EQ(t->displayCount(), 0);
-    t->Open();
+    t->open();
     EXPECT_EQ(walkKeys(*t), std::vector<std::string>{"123456"});
 }
 
@@ -209,24 +209,24 @@ TEST(Table, MovesEndPendingRow) {
     storeBet(*t, "234567");
     t->Insert();  // unchanged: dropped by a move
     t->Next();
-    EXPECT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->recordCount(), 2);
     t->Insert();  // changed: posted by a move
     t->FieldByName("CHAVE").setString("345678");
     t->First();
-    EXPECT_EQ(t->RecordCount(), 3);
-    EXPECT_EQ(t->State(), TableState::Browse);
+    EXPECT_EQ(t->recordCount(), 3);
+    EXPECT_EQ(t->state(), TableState::Browse);
     t->Insert();  // changed but refused: the move stops with the error
     t->FieldByName("CHAVE").setString("123456");
     EXPECT_THROW(t->Next(), TableError);
-    EXPECT_EQ(t->State(), TableState::Insert);
+    EXPECT_EQ(t->state(), TableState::Insert);
     EXPECT_THROW(t->EmptyDataSet(), TableError);
-    EXPECT_EQ(t->RecordCount(), 3);
+    EXPECT_EQ(t->recordCount(), 3);
 }
 
 TEST(Table, EditOnEmptyTableStartsNewRow) {
     auto t = makeBetTable();
     t->Edit();
-    EXPECT_EQ(t->State(), TableState::Insert);
+    EXPECT_EQ(t->state(), TableState::Insert);
 }
 
 TEST(Table, EditRestoresOnCancelAndMovesOnKeyChange) {
@@ -261,24 +261,24 @@ TEST(Table, DeleteRemovesCurrentOrFailsWhenEmpty) {
     storeBet(*t, "1");
     storeBet(*t, "2");
     storeBet(*t, "3");
-    t->SetRecNo(3);
+    t->setRecNo(3);
     t->Delete();
     EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"1", "2"}));
     t->Insert();
     t->Delete();  // drops the pending new row only
-    EXPECT_EQ(t->RecordCount(), 2);
+    EXPECT_EQ(t->recordCount(), 2);
 }
 
 TEST(Table, MoveByStopsAtEnds) {
     auto t = makeBetTable();
     for (int i = 0; i < 25; ++i) storeBet(*t, std::string(1, static_cast<char>('A' + i)));
-    t->SetRecNo(5);
-    EXPECT_EQ(t->MoveBy(-10), -4);
-    EXPECT_EQ(t->RecNo(), 1);
-    EXPECT_EQ(t->MoveBy(10), 10);
-    EXPECT_EQ(t->RecNo(), 11);
-    t->MoveBy(100);
-    EXPECT_EQ(t->RecNo(), 25);
+    t->setRecNo(5);
+    EXPECT_EQ(t->moveBy(-10), -4);
+    EXPECT_EQ(t->recNo(), 1);
+    EXPECT_EQ(t->moveBy(10), 10);
+    EXPECT_EQ(t->recNo(), 11);
+    t->moveBy(100);
+    EXPECT_EQ(t->recNo(), 25);
 }
 
 TEST(Table, SuspensionNestsAndLastResumeRefreshesOnce) {
@@ -318,7 +318,7 @@ TEST(Table, ViewsSeePendingRowAsDisplayRow) {
 
 TEST(Table, UnorderedTableInsertsBeforeCurrent) {
     Table t("PreencheDataSet", {{"C1", FieldKind::Text, 1, "C1", 1}}, TableOrder::Unordered);
-    t.Open();
+    t.open();
     for (const char* v : {"a", "b", "c"}) {
         t.Insert();
         t.FieldByName("C1").setString(v);

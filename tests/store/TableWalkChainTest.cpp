@@ -16,7 +16,7 @@ using Rows = std::vector<std::pair<std::string, int>>;
 
 Rows contents(Table& t) {
     Rows out;
-    for (std::int64_t p = 0; p < t.RecordCount(); ++p)
+    for (std::int64_t p = 0; p < t.recordCount(); ++p)
         out.emplace_back(std::string(t.rowAt(p).text(kChave)), t.rowAt(p).integer(kDezena1));
     return out;
 }
@@ -66,8 +66,8 @@ TEST(TableWalk, RunsMatchTheNextLoop) {
                 a->First();
                 b->First();
                 if (start > 1) {
-                    a->SetRecNo(start);
-                    b->SetRecNo(start);
+                    a->setRecNo(start);
+                    b->setRecNo(start);
                 }
                 ca.moves = cb.moves = 0;
                 Seen sa{}, sb{};
@@ -79,8 +79,8 @@ TEST(TableWalk, RunsMatchTheNextLoop) {
                 });
                 for (; !b->Eof(); b->Next())
                     sb.values.push_back(b->FieldByName("DEZENA1").asInteger());
-                sa.recNo = a->RecNo(), sa.eof = a->Eof(), sa.bof = a->Bof();
-                sb.recNo = b->RecNo(), sb.eof = b->Eof(), sb.bof = b->Bof();
+                sa.recNo = a->recNo(), sa.eof = a->Eof(), sa.bof = a->bof();
+                sb.recNo = b->recNo(), sb.eof = b->Eof(), sb.bof = b->bof();
                 EXPECT_EQ(sa, sb) << rows << " rows from " << start << " views " << views;
                 EXPECT_EQ(ca.moves, cb.moves);
                 a->removeObserver(&ca);
@@ -147,15 +147,15 @@ TEST(TableChains, MatchInsertRecords) {
             EXPECT_EQ(viaChains->appendChains(chains), viaBatch->insertRecords(packed.data(), n));
             for (const auto& c : chains) EXPECT_EQ(c.size(), 0);
             ASSERT_EQ(contents(*viaChains), contents(*viaBatch)) << round;
-            EXPECT_EQ(viaChains->RecNo(), viaBatch->RecNo());
+            EXPECT_EQ(viaChains->recNo(), viaBatch->recNo());
             // The linked tree keeps working.
             for (int i = 0; i < 400; ++i) {
-                if (rng() % 3 == 0 && viaChains->RecordCount() > 0) {
+                if (rng() % 3 == 0 && viaChains->recordCount() > 0) {
                     const std::int64_t at =
                         1 + static_cast<std::int64_t>(
-                                rng() % static_cast<unsigned>(viaChains->RecordCount()));
-                    viaChains->SetRecNo(at);
-                    viaBatch->SetRecNo(at);
+                                rng() % static_cast<unsigned>(viaChains->recordCount()));
+                    viaChains->setRecNo(at);
+                    viaBatch->setRecNo(at);
                     viaChains->Delete();
                     viaBatch->Delete();
                 } else {
@@ -214,14 +214,14 @@ TEST(TableChains, OpenWithChainMatchesOpenWithRecords) {
             viaPacked->openWithRecords(std::move(packed), n);
             EXPECT_EQ(chain.size(), 0);
             ASSERT_EQ(contents(*viaChain), contents(*viaPacked)) << inOrder << " " << n;
-            EXPECT_EQ(viaChain->State(), TableState::Browse);
-            EXPECT_EQ(viaChain->RecNo(), n > 0 ? 1 : viaPacked->RecNo());
+            EXPECT_EQ(viaChain->state(), TableState::Browse);
+            EXPECT_EQ(viaChain->recNo(), n > 0 ? 1 : viaPacked->recNo());
             EXPECT_EQ(seen.open, 0);
             EXPECT_EQ(seen.pairs, 1);
             viaChain->removeObserver(&seen);
             // The linked rows take posts like any others.
             post(*viaChain, "zzz", 5);
-            EXPECT_EQ(viaChain->RecordCount(), n + 1);
+            EXPECT_EQ(viaChain->recordCount(), n + 1);
         }
     }
 }

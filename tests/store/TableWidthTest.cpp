@@ -22,7 +22,7 @@ struct Row {
 
 std::vector<Row> rowsOf(const Table& t) {
     std::vector<Row> out;
-    for (std::int64_t p = 0; p < t.RecordCount(); ++p) {
+    for (std::int64_t p = 0; p < t.recordCount(); ++p) {
         const RowRef r = t.rowAt(p);
         Row row{std::string(r.text(kChave)), {}, {}};
         for (int i = 0; i < 6; ++i) {
@@ -78,7 +78,7 @@ TEST(TableWidth, AWideNumberWidensTheTableAndKeepsEverything) {
         SCOPED_TRACE(c.value);
         auto t = smallBets();
         const auto before = rowsOf(*t);
-        t->SetRecNo(2);
+        t->setRecNo(2);
         Refreshes seen;
         t->addObserver(&seen);
         t->Insert();
@@ -91,15 +91,15 @@ TEST(TableWidth, AWideNumberWidensTheTableAndKeepsEverything) {
         EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
         EXPECT_EQ(seen.begun, 1);
         EXPECT_EQ(seen.done, 1);
-        EXPECT_EQ(t->State(), TableState::Insert);
+        EXPECT_EQ(t->state(), TableState::Insert);
         EXPECT_EQ(rowsOf(*t), before);
         EXPECT_EQ(t->FieldByName("CHAVE").asString(), "15");
         EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 9);
         EXPECT_EQ(t->FieldByName("DEZENA2").asInteger(), c.value);
         EXPECT_TRUE(t->FieldByName("DEZENA3").isNull());
         t->Post();
-        ASSERT_EQ(t->RecordCount(), 4);
-        EXPECT_EQ(t->RecNo(), 3);  // "05", "10", "15", "20"
+        ASSERT_EQ(t->recordCount(), 4);
+        EXPECT_EQ(t->recNo(), 3);  // "05", "10", "15", "20"
         EXPECT_EQ(t->rowAt(2).integer(kDezena1 + 1), c.value);
         // Wide from now on: small and wide numbers both go in.
         testing_support::storeBet(*t, "30", {-5, 200});
@@ -171,7 +171,7 @@ TEST(TableWidth, OpenWithRecordsOfEitherLayout) {
         t->openWithRecords(std::move(packed), n, layout);
         EXPECT_EQ(t->schema().intWidth(), c.expect);
         EXPECT_EQ(rowsOf(*t), want);
-        EXPECT_EQ(t->RecNo(), 1);
+        EXPECT_EQ(t->recNo(), 1);
         EXPECT_EQ(seen.done, 1);
         t->removeObserver(&seen);
     }
@@ -201,13 +201,13 @@ TEST(TableWidth, WideningAManyLeafTableKeepsItWhole) {
         testing_support::storeBet(*t, key, {i % 100, -(i % 128), 1, 2, 3, i % 60});
     }
     const auto before = rowsOf(*t);
-    t->SetRecNo(1234);
+    t->setRecNo(1234);
     t->widenNumbers();
     EXPECT_EQ(t->schema().intWidth(), IntWidth::Wide);
     EXPECT_EQ(rowsOf(*t), before);
-    EXPECT_EQ(t->RecNo(), 1234);
+    EXPECT_EQ(t->recNo(), 1234);
     testing_support::storeBet(*t, "02500x", {1000000});
-    EXPECT_EQ(t->RecNo(), 2502);
+    EXPECT_EQ(t->recNo(), 2502);
     EXPECT_EQ(t->FieldByName("DEZENA1").asInteger(), 1000000);
     t->Delete();
     EXPECT_EQ(rowsOf(*t), before);
@@ -222,7 +222,7 @@ TEST(TableWidth, NarrowValuesReadBackTheSameEveryWay) {
     fields.push_back({"T", FieldKind::Text, 5, "T", 5, Alignment::Left, true});
     fields.push_back({"B", FieldKind::Integer, 4, "B", 4, Alignment::Left, true});
     Table t("T1", fields, TableOrder::Unordered);
-    t.Open();
+    t.open();
     ASSERT_EQ(t.schema().intWidth(), IntWidth::Narrow);
     for (const std::int32_t v : {-128, -127, -2, -1, 0, 1, 2, 63, 64, 126, 127}) {
         SCOPED_TRACE(v);

@@ -48,14 +48,14 @@ TEST_F(ViewsTest, ClickingARowMovesTheTable) {
     GridWindow w(10);
     const QRect cell = w.grid->visualRect(w.grid->model()->index(3, 2));
     QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(w.t->RecNo(), 4);
+    EXPECT_EQ(w.t->recNo(), 4);
     EXPECT_EQ(w.selectedRow(), 3);
     EXPECT_EQ(w.grid->currentIndex().column(), 2);
     // Keys move the table too.
     QTest::keyClick(w.grid, Qt::Key_Down);
-    EXPECT_EQ(w.t->RecNo(), 5);
+    EXPECT_EQ(w.t->recNo(), 5);
     QTest::keyClick(w.grid, Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(w.t->RecNo(), 1);
+    EXPECT_EQ(w.t->recNo(), 1);
     QTest::keyClick(w.grid, Qt::Key_F2);
     QTest::keyClicks(w.grid, "9");
     QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -99,15 +99,15 @@ TEST_F(ViewsTest, TabWalksTheCellsAndNeverLeavesTheGrid) {
     ASSERT_TRUE(w.grid->hasFocus());
     for (int i = 0; i < 6; ++i) QTest::keyClick(w.grid, Qt::Key_Tab);
     EXPECT_EQ(w.grid->currentIndex().column(), 6);
-    EXPECT_EQ(w.t->RecNo(), 1);
+    EXPECT_EQ(w.t->recNo(), 1);
     QTest::keyClick(w.grid, Qt::Key_Tab);  // to the next row
     EXPECT_EQ(w.grid->currentIndex().column(), 0);
-    EXPECT_EQ(w.t->RecNo(), 2);
+    EXPECT_EQ(w.t->recNo(), 2);
     QTest::keyClick(w.grid, Qt::Key_Backtab);
-    EXPECT_EQ(w.t->RecNo(), 1);
+    EXPECT_EQ(w.t->recNo(), 1);
     EXPECT_EQ(w.grid->currentIndex().column(), 6);
     for (int i = 0; i < 30; ++i) QTest::keyClick(w.grid, Qt::Key_Tab);  // past the last cell
-    EXPECT_EQ(w.t->RecNo(), 3);
+    EXPECT_EQ(w.t->recNo(), 3);
     EXPECT_TRUE(w.grid->hasFocus());
     EXPECT_FALSE(w.other->hasFocus());
 }
@@ -119,7 +119,7 @@ TEST_F(ViewsTest, IndicatorAndRowColoursOnScreen) {
     acc->move(0, 26);
     nav->show();
     acc->show();
-    w.t->SetRecNo(3);
+    w.t->setRecNo(3);
     settle();
     const QImage shot = w.window->grab().toImage();
     if (const QByteArray out = qgetenv("TAVO_SHOT"); !out.isEmpty())

@@ -62,7 +62,7 @@ TEST_F(ViewsTest, ModelFollowsInsertsPostsCancelsDeletesAndRefreshes) {
     expectMirrors(m, *t);
     EXPECT_EQ(m.data(m.index(0, 0)).toString(), "a");
 
-    t->Append();
+    t->append();
     t->Cancel();
     t->Last();
     t->Delete();
@@ -83,9 +83,9 @@ TEST_F(ViewsTest, ModelFollowsInsertsPostsCancelsDeletesAndRefreshes) {
 
     t->EmptyDataSet();
     EXPECT_EQ(m.rowCount(), 0);
-    t->Close();
+    t->close();
     EXPECT_EQ(m.rowCount(), 0);
-    t->Open();
+    t->open();
     settle();
     expectMirrors(m, *t);
 }

@@ -76,24 +76,24 @@ TEST_F(ViewsTest, ButtonNavigatorNamesHintsAndGeometry) {
 
 TEST_F(ViewsTest, PagesStopAtTheEnds) {
     Navs n(25);
-    n.t->SetRecNo(5);
+    n.t->setRecNo(5);
     n.click(B::PriorPage);
-    EXPECT_EQ(n.t->RecNo(), 1);
+    EXPECT_EQ(n.t->recNo(), 1);
     EXPECT_FALSE(n.nav->button(B::First)->isEnabled());
     EXPECT_FALSE(n.nav->button(B::PriorPage)->isEnabled());
     EXPECT_FALSE(n.nav->button(B::Prior)->isEnabled());
     EXPECT_TRUE(n.nav->button(B::Next)->isEnabled());
     EXPECT_FALSE(n.acc->priorButton()->isEnabled());
     n.click(B::NextPage);
-    EXPECT_EQ(n.t->RecNo(), 11);
+    EXPECT_EQ(n.t->recNo(), 11);
     EXPECT_EQ(n.acc->recordBox()->text(), "11");
     n.click(B::Last);
-    EXPECT_EQ(n.t->RecNo(), 25);
+    EXPECT_EQ(n.t->recNo(), 25);
     EXPECT_FALSE(n.nav->button(B::Last)->isEnabled());
     EXPECT_FALSE(n.nav->button(B::NextPage)->isEnabled());
     EXPECT_FALSE(n.acc->nextButton()->isEnabled());
     n.click(B::Prior);
-    EXPECT_EQ(n.t->RecNo(), 24);
+    EXPECT_EQ(n.t->recNo(), 24);
 }
 
 TEST_F(ViewsTest, EnabledStatesOnAnEmptyTable) {
@@ -116,7 +116,7 @@ TEST_F(ViewsTest, EnabledStatesOnAnEmptyTable) {
     EXPECT_EQ(n.enabled(), (std::vector<bool>{false, false, false, false, false, false, true, true,
                                               false, true, true}));
     // Closed: nothing.
-    n.t->Close();
+    n.t->close();
     settle();
     EXPECT_EQ(n.enabled(), std::vector<bool>(11, false));
     EXPECT_FALSE(n.acc->newButton()->isEnabled());
@@ -124,16 +124,16 @@ TEST_F(ViewsTest, EnabledStatesOnAnEmptyTable) {
 
 TEST_F(ViewsTest, BlankRowIsDroppedWhenLeftAndStoredWhenPosted) {
     Navs n(3);
-    n.t->SetRecNo(2);
+    n.t->setRecNo(2);
     n.click(B::Insert);
     EXPECT_EQ(n.t->displayCount(), 4);
     EXPECT_EQ(n.acc->recordBox()->text(), "");  // the blank row has no number yet
     n.click(B::Next);
     EXPECT_EQ(n.t->displayCount(), 3);
-    EXPECT_EQ(n.t->RecordCount(), 3);
+    EXPECT_EQ(n.t->recordCount(), 3);
     n.click(B::Insert);
     n.click(B::Post);
-    ASSERT_EQ(n.t->RecordCount(), 4);
+    ASSERT_EQ(n.t->recordCount(), 4);
     n.t->First();
     EXPECT_EQ(n.t->FieldByName("CHAVE").asString(), "");
     EXPECT_EQ(n.t->FieldByName("DEZENA3").asInteger(), 0);
@@ -143,14 +143,14 @@ TEST_F(ViewsTest, BlankRowIsDroppedWhenLeftAndStoredWhenPosted) {
 
 TEST_F(ViewsTest, DeleteAsksFirst) {
     Navs n(4);
-    n.t->SetRecNo(2);
+    n.t->setRecNo(2);
     prompts.answers = {false};
     n.click(B::Delete);
     EXPECT_EQ(prompts.questions, QStringList{"Delete record?"});
-    EXPECT_EQ(n.t->RecordCount(), 4);
+    EXPECT_EQ(n.t->recordCount(), 4);
     prompts.answers = {true};
     n.click(B::Delete);
-    EXPECT_EQ(n.t->RecordCount(), 3);
+    EXPECT_EQ(n.t->recordCount(), 3);
     EXPECT_EQ(n.t->FieldByName("CHAVE").asString(), "k0003");
     EXPECT_EQ(n.acc->countBox()->text(), "3");
 }
@@ -170,7 +170,7 @@ TEST_F(ViewsTest, ButtonErrorsAreShownAndRecordNavigatorErrorsDropped) {
     EXPECT_TRUE(n.t->isPending());
     n.click(B::Cancel);
     EXPECT_FALSE(n.t->isPending());
-    EXPECT_EQ(n.t->RecordCount(), 3);
+    EXPECT_EQ(n.t->recordCount(), 3);
 }
 
 TEST_F(ViewsTest, RecordNumberBoxGoesToTypedRow) {
@@ -180,22 +180,22 @@ TEST_F(ViewsTest, RecordNumberBoxGoesToTypedRow) {
     EXPECT_EQ(n.acc->recordBox()->text(), "1");
     EXPECT_EQ(n.acc->countBox()->text(), "20");
     n.type("7");
-    EXPECT_EQ(n.t->RecNo(), 7);
+    EXPECT_EQ(n.t->recNo(), 7);
     EXPECT_EQ(n.acc->recordBox()->text(), "7");
     n.type("25");
-    EXPECT_EQ(n.t->RecNo(), 7);
+    EXPECT_EQ(n.t->recNo(), 7);
     EXPECT_EQ(n.acc->recordBox()->text(), "7");
     n.type("0");
     EXPECT_EQ(n.acc->recordBox()->text(), "7");
     n.type("x");
-    EXPECT_EQ(n.t->RecNo(), 7);
+    EXPECT_EQ(n.t->recNo(), 7);
     // Leaving the box also goes to the typed row.
     n.acc->recordBox()->setFocus();
     n.acc->recordBox()->selectAll();
     QTest::keyClicks(n.acc->recordBox(), "12");
     n.acc->recordBox()->clearFocus();
     settle();
-    EXPECT_EQ(n.t->RecNo(), 12);
+    EXPECT_EQ(n.t->recNo(), 12);
     // The new button appends a blank row at the end.
     QTest::mouseClick(n.acc->newButton(), Qt::LeftButton);
     settle();
