@@ -94,7 +94,7 @@ struct Window {
         acc = new views::AccessNavigator(&w, t);
         acc->move(0, 26);
         grid = new views::DataGrid(&w, t, views::betGridDesign(), QColor(192, 220, 192),
-                                   "Form1wwDBGrid1");
+                                   QStringLiteral("Form1wwDBGrid1"));
         grid->setGeometry(0, 51, 298, 238);
         w.show();
         repaint();

@@ -36,9 +36,9 @@ public:
 protected:
     QStringList mimeTypes() const override { return {kDragFormat}; }
     QMimeData* mimeData(const QList<QListWidgetItem*>&) const override {
-        auto* data = new QMimeData;
-        data->setData(kDragFormat, m_side);
-        return data;
+        auto* mime = new QMimeData;
+        mime->setData(kDragFormat, m_side);
+        return mime;
     }
     void dragEnterEvent(QDragEnterEvent* e) override { acceptIfPartner(e); }
     void dragMoveEvent(QDragMoveEvent* e) override { acceptIfPartner(e); }
@@ -54,8 +54,8 @@ protected:
     }
 
 private:
-    bool fromPartner(const QMimeData* data) const {
-        return data && data->hasFormat(kDragFormat) && data->data(kDragFormat) != m_side;
+    bool fromPartner(const QMimeData* mime) const {
+        return mime && mime->hasFormat(kDragFormat) && mime->data(kDragFormat) != m_side;
     }
     void acceptIfPartner(QDropEvent* e) {
         if (fromPartner(e->mimeData())) {

@@ -796,10 +796,10 @@ void Table::assignSorted(std::vector<std::byte>&& packed, std::int64_t n) {
         std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
             return m_rows.keyOf(packed.data() + a * rs) < m_rows.keyOf(packed.data() + b * rs);
         });
-        std::vector<std::byte> sorted(static_cast<std::size_t>(n) * rs);
+        std::vector<std::byte> inOrder(static_cast<std::size_t>(n) * rs);
         for (std::size_t i = 0; i < idx.size(); ++i)
-            std::memcpy(sorted.data() + i * rs, packed.data() + idx[i] * rs, rs);
-        packed = std::move(sorted);
+            std::memcpy(inOrder.data() + i * rs, packed.data() + idx[i] * rs, rs);
+        packed = std::move(inOrder);
     }
     m_rows.assign(std::move(packed), n);
 }

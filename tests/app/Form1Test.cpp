@@ -86,7 +86,9 @@ TEST(Caminho, IsThePathUpToAndIncludingItsLastSeparator) {
         {"C:\\Jogos\\x.exe", "C:\\Jogos\\"}, {"C:\\x.exe", "C:\\"},
         {"C:/Jogos/x.exe", "C:/Jogos/"},
     };
-    for (const auto& c : cases) EXPECT_EQ(app::directoryPart(c.path), QString(c.dir)) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(app::directoryPart(QString::fromUtf8(c.path)), QString::fromUtf8(c.dir))
+            << c.path;
 }
 
 TEST_F(FormFixture, WindowIsFixedWithItsCaptionFontAndFrame) {
@@ -279,7 +281,7 @@ TEST_F(FormFixture, ConferirCountsHitsAgainstTheSixBoxes) {
     storeBet("123456", {1, 2, 3, 4, 5, 6});
     storeBet("111213141516", {11, 12, 13, 14, 15, 16});
     const char* drawn[] = {"4", "9", "15", "17", "23", "48"};
-    for (int i = 0; i < 6; ++i) typeInto(form.drawnSpin(i + 1), drawn[i]);
+    for (int i = 0; i < 6; ++i) typeInto(form.drawnSpin(i + 1), QString::fromLatin1(drawn[i]));
     click("ConfereButton");
     EXPECT_TRUE(prompts.errors.isEmpty());
     const auto results = rows(form.results());

@@ -58,7 +58,7 @@ TEST_F(ViewsTest, ButtonNavigatorNamesHintsAndGeometry) {
                            "Insert", "Delete",    "Edit",  "Post", "Cancel"};
     for (int i = 0; i < ButtonNavigator::ButtonCount; ++i) {
         QToolButton* b = n.nav->button(B(i));
-        EXPECT_EQ(b->objectName(), QStringLiteral("wwDBNavigator1") + names[i]);
+        EXPECT_EQ(b->objectName(), QStringLiteral("wwDBNavigator1") + QLatin1String(names[i]));
         EXPECT_EQ(b->geometry(), QRect(i * 25, 0, 25, 25));
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
         EXPECT_EQ(b->autoRepeat(), i <= B::Last);
