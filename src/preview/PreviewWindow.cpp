@@ -63,6 +63,26 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_toolBar->setIconSize(QSize(24, 24));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
+    buildFileCommands();
+    buildZoomCommands();
+    buildPanelCommands();
+    buildPageCommands();
+    buildCloseCommand();
+    buildSidePanel();
+    buildPageArea();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(m_splitter, 1);
+
+    showPages(&m_report.prepared());
+    applyZoom();
+}
+
+// "Imprimir", "Abrir", "Guardar", "Localizar".
+void PreviewWindow::buildFileCommands() {
     m_print = addCommand(QStringLiteral("Imprimir"), QStringLiteral("previewPrint"),
                          previewIcon(PreviewIcon::Print));
     m_print->setShortcut(QKeySequence::Print);
@@ -78,7 +98,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_find->setShortcut(QKeySequence::Find);
     connect(m_find, &QAction::triggered, this, &PreviewWindow::find);
     m_toolBar->addSeparator();
+}
 
+// "Ampliar", "Reduzir", the zoom button and menu, "Ecran inteiro".
+void PreviewWindow::buildZoomCommands() {
     m_zoomInAction = addCommand(QStringLiteral("Ampliar"), QStringLiteral("previewZoomIn"),
                                 previewIcon(PreviewIcon::ZoomIn));
     m_zoomInAction->setShortcut(QKeySequence::ZoomIn);
@@ -122,7 +145,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_fullScreen->setCheckable(true);
     connect(m_fullScreen, &QAction::triggered, this, &PreviewWindow::toggleFullScreen);
     m_toolBar->addSeparator();
+}
 
+// "Resumo do relatório", "Miniaturas", "Margens".
+void PreviewWindow::buildPanelCommands() {
     m_outline = addCommand(QStringLiteral("Resumo do relatório"), QStringLiteral("previewOutline"),
                            previewIcon(PreviewIcon::Outline));
     m_outline->setCheckable(true);
@@ -135,7 +161,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
                            previewIcon(PreviewIcon::Margins));
     connect(m_margins, &QAction::triggered, this, &PreviewWindow::editMargins);
     m_toolBar->addSeparator();
+}
 
+// The page commands around the page number box.
+void PreviewWindow::buildPageCommands() {
     m_first = addCommand(QStringLiteral("Primeira Página"), QStringLiteral("previewFirst"),
                          previewIcon(PreviewIcon::First));
     m_first->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
@@ -182,7 +211,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     connect(m_last, &QAction::triggered, this, [this] { goToPage(pageCount() - 1); });
     m_commands.insert(m_commands.indexOf(m_next), m_pageNumberAction);
     m_toolBar->addSeparator();
+}
 
+// "Fechar", shown as text.
+void PreviewWindow::buildCloseCommand() {
     m_close = new QAction(QStringLiteral("Fechar"), this);
     m_close->setObjectName(QStringLiteral("previewClose"));
     m_close->setToolTip(QStringLiteral("Fechar"));
@@ -193,7 +225,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_closeButton->setDefaultAction(m_close);
     m_closeButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolBar->addWidget(m_closeButton);
+}
 
+// The outline and thumbnail lists, in a panel beside the page.
+void PreviewWindow::buildSidePanel() {
     m_pageList = new PreviewPageListModel(this);
     m_outlineView = new QListView(this);
     m_outlineView->setObjectName(QStringLiteral("previewOutlineView"));
@@ -218,7 +253,10 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_sidePanel->addWidget(m_thumbnailView);
     m_sidePanel->setMinimumWidth(PreviewThumbnailDelegate::kThumbWidth + 40);
     m_sidePanel->hide();
+}
 
+// The page in its scroll area, beside the side panel.
+void PreviewWindow::buildPageArea() {
     m_view = new PreviewPageView;
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("previewScroll"));
@@ -232,15 +270,6 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({PreviewThumbnailDelegate::kThumbWidth + 50, 800});
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar);
-    layout->addWidget(m_splitter, 1);
-
-    showPages(&m_report.prepared());
-    applyZoom();
 }
 
 PreviewWindow::~PreviewWindow() {

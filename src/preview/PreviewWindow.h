@@ -102,6 +102,14 @@ protected:
     void done(int result) override;
 
 private:
+    // Parts of the window, built in this order by the constructor.
+    void buildFileCommands();
+    void buildZoomCommands();
+    void buildPanelCommands();
+    void buildPageCommands();
+    void buildCloseCommand();
+    void buildSidePanel();
+    void buildPageArea();
     QAction* addCommand(const QString& text, const QString& objectName, const QIcon& icon);
     void buildSlice();
     void finishBuild(bool interrupted);
