@@ -4,7 +4,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "MtRandomSource.h"
 #include "generate/Generator.h"
 #include "store/Table.h"
 
@@ -71,7 +70,7 @@ private:
     std::unique_ptr<store::Table> ClientDataSet2;
     std::unique_ptr<store::Table> PreencheDataSet;
     generate::DiscardLists m_discards;
-    MtRandomSource m_rng;
+    generate::MersenneSource m_rng;
     // The report object `Report` and its data sources frxDBDataset1 and PreechDataSet; declared
     // after the tables it reads, so it goes first.
     std::unique_ptr<print::PrintSetup> m_print;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/BetTables.h"
+#include "store/ViewsGuard.h"
 
 namespace check {
 
@@ -14,18 +15,6 @@ namespace {
 
 constexpr int kMaxHits = 36;          // six numbers against six boxes
 constexpr std::uint32_t kSmall = 64;  // numbers below this are counted by table lookup
-
-// Resumes a table's views however the walk ends.
-class ResumeViews {
-public:
-    explicit ResumeViews(store::Table& t) : m_table(t) { m_table.DisableControls(); }
-    ~ResumeViews() { m_table.EnableControls(); }
-    ResumeViews(const ResumeViews&) = delete;
-    ResumeViews& operator=(const ResumeViews&) = delete;
-
-private:
-    store::Table& m_table;
-};
 
 bool isApostaLayout(const store::Table& t) {
     const store::Schema& s = t.schema();
@@ -210,7 +199,7 @@ void storeResult(store::Table& results, int hits, const std::int32_t (&numbers)[
 }  // namespace
 
 void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn) {
-    ResumeViews resume(bets);
+    store::ViewsGuard resume(bets);
     bets.First();
     results.EmptyDataSet();
     // Results copy the bets' numbers: as wide as the bets' (cheap, the table is empty).

@@ -41,7 +41,7 @@ public:
     }
 };
 
-// The program's random source: a Mersenne twister, 1..60 without bias (Lemire's method).
+// The random source of "Iniciar": a Mersenne twister, 1..60 without bias (Lemire's method).
 class MersenneSource : public RandomSource {
 public:
     void reseed(std::uint32_t seed) override { m_engine.seed(seed); }

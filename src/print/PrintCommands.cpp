@@ -3,28 +3,9 @@
 #include "CardMarks.h"
 #include "preview/ReportShow.h"
 #include "report/Report.h"
+#include "store/ViewsGuard.h"
 
 namespace print {
-
-namespace {
-
-// Resumes the bets' views once when the command leaves, however it leaves.
-class ResumeViews {
-public:
-    explicit ResumeViews(store::Table& table) : m_table(table) {}
-    ~ResumeViews() {
-        if (m_armed) m_table.EnableControls();
-    }
-    ResumeViews(const ResumeViews&) = delete;
-    ResumeViews& operator=(const ResumeViews&) = delete;
-    void arm() { m_armed = true; }
-
-private:
-    store::Table& m_table;
-    bool m_armed = false;
-};
-
-}  // namespace
 
 void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
     report.LoadFromFile(caminho + QLatin1String(kListTemplate), false);
@@ -33,7 +14,7 @@ void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
 
 void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
                const QString& caminho, QWidget* parent) {
-    ResumeViews resume(bets);
+    store::ViewsGuard resume(bets, store::ViewsGuard::Start::Later);
     // The fill suspends the bets' views once, also when it fails, except when it fails before
     // that: on a closed card mark table. Whether it suspended is read from the table when the
     // views were running before; under an outer suspension the card table's state tells.
@@ -42,10 +23,10 @@ void preencher(report::Report& report, store::Table& bets, store::Table& cardTab
     try {
         PreencheMarcas(bets, cardTable);
     } catch (...) {
-        if (wasSuspended ? cardTableOpen : bets.controlsDisabled()) resume.arm();
+        if (wasSuspended ? cardTableOpen : bets.controlsDisabled()) resume.adopt();
         throw;
     }
-    resume.arm();
+    resume.adopt();
     report.LoadFromFile(caminho + QLatin1String(kCardTemplate), false);
     preview::ShowReport(report, parent, true);
 }

@@ -153,25 +153,12 @@ void TableModel::syncColumnsFromTable(bool announce) {
 // ---------------------------------------------------------------- batching
 
 bool TableModel::beginStructural() {
-    if (!m_turnQueued) {
-        m_turnQueued = true;
-        m_burst = 0;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_turnQueued = false;
-                m_burst = 0;
-                flush();
-            },
-            Qt::QueuedConnection);
-    }
     if (m_batching) return true;
-    if (++m_burst > kBurst) {
-        beginResetModel();
-        m_batching = true;
-        return true;
-    }
-    return false;
+    if (m_turn.note()) return false;
+    // Past the turn's burst: one reset now, one end of it (flush) when the turn ends.
+    beginResetModel();
+    m_batching = true;
+    return true;
 }
 
 void TableModel::flush() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ColumnLayout.h"
+#include "TurnThrottle.h"
 #include "store/TableObserver.h"
 
 namespace store {
@@ -91,9 +92,8 @@ private:
     ColumnList m_columns;
     std::vector<int> m_fieldIndex;
     QColor m_alternate;
-    int m_rowCount = 0;  // rows the views have been told of
-    int m_burst = 0;     // structural changes in this event-loop turn
-    bool m_turnQueued = false;
+    int m_rowCount = 0;                                      // rows the views have been told of
+    TurnThrottle m_turn{this, [this] { flush(); }, kBurst};  // structural changes this turn
     bool m_batching = false;
     bool m_inReset = false;  // a refresh pair is open
     bool m_pushing = false;  // we are changing the table's fields ourselves

@@ -14,7 +14,13 @@ public:
     TurnThrottle(QObject* owner, std::function<void()> apply, int burst = 64)
         : m_owner(owner), m_apply(std::move(apply)), m_burst(burst) {}
 
+    // Applies now while within this turn's burst, else leaves it to the end of the turn.
     void poke() {
+        if (note()) m_apply();
+    }
+    // Counts one change of this turn; true while the turn is within its burst. Once a turn
+    // passes it, `apply` runs once at the end of that turn.
+    bool note() {
         if (!m_queued) {
             m_queued = true;
             m_count = 0;
@@ -28,7 +34,7 @@ public:
                 },
                 Qt::QueuedConnection);
         }
-        if (++m_count <= m_burst) m_apply();
+        return ++m_count <= m_burst;
     }
 
 private:
