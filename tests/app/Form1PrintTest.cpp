@@ -10,6 +10,7 @@
 #include "preview/PreviewTestHooks.h"
 #include "report/Report.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 namespace {
 
@@ -34,17 +35,14 @@ struct PrintFixture : ::testing::Test {
         QTest::mouseClick(form.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
     }
     void storeBets(int n) {
-        store::Table& t = form.bets();
         for (int b = 0; b < n; ++b) {
-            t.Insert();
+            std::vector<std::int32_t> nums;
             std::string key;
             for (int i = 0; i < 6; ++i) {
-                const int v = 10 * i + b + 1;
-                t.fieldAt(store::kDezena1 + i).setInteger(v);
-                key += std::to_string(v);
+                nums.push_back(10 * i + b + 1);
+                key += std::to_string(nums.back());
             }
-            t.fieldAt(store::kChave).setString(key);
-            t.Post();
+            testing_support::storeBet(form.bets(), key, nums);
         }
     }
 };

@@ -22,6 +22,7 @@
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 #include "views/LayoutStore.h"
 
 using app::TForm1;
@@ -50,13 +51,8 @@ struct FormFixture : ::testing::Test {
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     }
-    void storeBet(const std::string& key, std::initializer_list<int> nums) {
-        store::Table& t = form.bets();
-        t.Insert();
-        t.fieldAt(store::kChave).setString(key);
-        int i = 0;
-        for (int n : nums) t.fieldAt(store::kDezena1 + i++).setInteger(n);
-        t.Post();
+    void storeBet(const std::string& key, const std::vector<std::int32_t>& nums) {
+        testing_support::storeBet(form.bets(), key, nums);
     }
     struct Row {
         std::string key;

@@ -11,6 +11,7 @@
 
 #include "generate/Generator.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 
 using namespace generate;
 using store::Table;
@@ -93,9 +94,7 @@ std::set<std::string> keys(const std::vector<Bet>& bets) {
 }
 
 void storeRow(Table& t, const std::string& key) {
-    t.Insert();
-    t.FieldByName("CHAVE").setString(key);
-    t.Post();
+    testing_support::storeBet(t, key, {});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFile>
 
+#include "support/StoreBet.h"
+#include "support/StoreBet.h"
 #include "views/LayoutStore.h"
 
 namespace viewstest {
@@ -30,11 +32,10 @@ QString ViewsTest::layoutText() const {
 
 void fillBets(store::Table& t, int n) {
     for (int i = 1; i <= n; ++i) {
-        t.Insert();
-        t.FieldByName("CHAVE").setString(
-            QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
-        for (int d = 1; d <= 6; ++d) t.fieldAt(d).setInteger(i * 10 + d);
-        t.Post();
+        std::vector<std::int32_t> nums;
+        for (int d = 1; d <= 6; ++d) nums.push_back(i * 10 + d);
+        testing_support::storeBet(
+            t, QStringLiteral("k%1").arg(i, 4, 10, QLatin1Char('0')).toStdString(), nums);
     }
 }
 
