@@ -1,5 +1,5 @@
 #pragma once
-// Public interface of the bet files (implementation to come in its own change).
+// Saving and loading the bet table, in either encoding.
 #include <string>
 
 #include "Table.h"
@@ -11,7 +11,9 @@ namespace store {
 // refused post.
 void SaveToFile(Table& bets, const std::string& path);
 
-// Replaces the bet table with the file's rows, either encoding. On failure the table stays closed.
+// Replaces the bet table with the file's rows, either encoding (told by the content). On failure
+// the table keeps the rows, current row and pending row it had. Errors: "Cannot open file
+// "<path>". <reason>", a damaged file, a field missing or of the wrong type, a refused post.
 void LoadFromFile(Table& bets, const std::string& path);
 
 }  // namespace store

@@ -310,7 +310,7 @@ TEST(Iniciar, SecondRunReplacesTheFirst) {
     auto t = store::makeBetTable();
     TestSource rng;
     iniciar(*t, 50, DiscardLists{}, rng, 1);
-    const auto first = keys(walk(*t));
+    EXPECT_EQ(walk(*t).size(), 50u);
     iniciar(*t, 30, discarding({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), rng, 2);
     const auto second = walk(*t);
     EXPECT_EQ(second.size(), 30u);

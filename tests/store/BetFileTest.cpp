@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -371,7 +370,7 @@ TEST_F(BetFileTest, ColumnsInAnotherOrderAndCaseLoad) {
               }()});
 }
 
-TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndLeavesTheTableClosed) {
+TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndKeepsTheRows) {
     auto withoutDezena3 = betColumns();
     withoutDezena3.erase(withoutDezena3.begin() + 3);
     auto textDezena1 = betColumns();
@@ -522,15 +521,14 @@ TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
               "Cannot create file \"" + path("folder.dat") + "\". Is a directory");
 }
 
-TEST_F(BetFileTest, CannotCreateFileInAReadOnlyFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+TEST_F(BetFileTest, CannotCreateFileUnderARegularFileTouchesNothing) {
+    // A path through a regular file cannot be created by anyone, root included.
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
-    fs::create_directory(dir / "ro");
-    writeFile(dir / "ro" / "old.dat", "old");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("ro/old.dat")); }),
-              "Cannot create file \"" + path("ro/old.dat") + "\". Permission denied");
-    EXPECT_EQ(readFile(dir / "ro" / "old.dat"), "old");
+    writeFile(dir / "plain", "old");
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("plain/new.dat")); }),
+              "Cannot create file \"" + path("plain/new.dat") + "\". Not a directory");
+    EXPECT_EQ(readFile(dir / "plain"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"plain"});
 }
 
 TEST_F(BetFileTest, TextThatXmlCannotCarryFailsTheXmlSaveOnly) {
