@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   xvfb xauth poppler-utils
   clang libclang-rt-14-dev
+  clang-format git file
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -31,7 +32,17 @@ install_deps() {
 }
 
 BUILD_DIR=${BUILD_DIR:-build}
+# A build folder left by an earlier run as another user (sudo) cannot be reused.
+check_build_dir() {
+  local d=$BUILD_DIR
+  if [ -e "$d" ] && { [ ! -w "$d" ] || find "$d" -maxdepth 2 ! -writable -print -quit | grep -q .; }; then
+    echo "The build folder '$d' holds files you cannot write (left by a run with sudo?)." >&2
+    echo "Remove it with: sudo rm -rf '$d'   (or build elsewhere: BUILD_DIR=build-$(id -un) bash tools/setup.sh ...)" >&2
+    exit 1
+  fi
+}
 build() {
+  check_build_dir
   local werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVO_WERROR=$werror ${TAVO_CMAKE_ARGS:-}
