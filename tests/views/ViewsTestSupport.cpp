@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include "support/StoreBet.h"
-#include "support/StoreBet.h"
 #include "views/LayoutStore.h"
 
 namespace viewstest {
