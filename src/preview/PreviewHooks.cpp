@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include "PreviewMarginsDialog.h"
 
@@ -58,6 +59,18 @@ std::optional<QMarginsF> PreviewHooks::editMargins(QWidget* parent, const QMargi
     PreviewMarginsDialog dialog(marginsMm, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.marginsMm();
+}
+
+int PreviewHooks::execDialog(QDialog& dialog) {
+    return dialog.exec();
+}
+
+QStringList PreviewHooks::printerNames() {
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString PreviewHooks::defaultPrinterName() {
+    return QPrinterInfo::defaultPrinterName();
 }
 
 void PreviewHooks::opened(PreviewWindow&) {}

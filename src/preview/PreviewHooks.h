@@ -2,8 +2,10 @@
 
 #include <QMarginsF>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -33,6 +35,13 @@ public:
     virtual std::optional<QString> findText(QWidget* parent, const QString& previous);
     // New page margins in millimetres (left, top, right, bottom); nothing when cancelled.
     virtual std::optional<QMarginsF> editMargins(QWidget* parent, const QMarginsF& marginsMm);
+    // Runs `dialog`, opened by a command the show's caller added (e.g. a printer calibration),
+    // and returns its result code.
+    virtual int execDialog(QDialog& dialog);
+    // Names of the installed printers, as the print dialog shows them.
+    virtual QStringList printerNames();
+    // Name of the default printer; empty when there is none.
+    virtual QString defaultPrinterName();
     // Called once the preview is open and its report is built; a test acts and closes the window.
     virtual void opened(PreviewWindow& window);
 };

@@ -20,7 +20,8 @@ enum class PreviewIcon {
     First,
     Prior,
     Next,
-    Last
+    Last,
+    Calibrate
 };
 
 // The icon for `kind`, drawn at 16, 24 and 32 pixels.

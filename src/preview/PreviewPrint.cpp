@@ -2,12 +2,43 @@
 
 #include <QPageRanges>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <cmath>
 #include <stdexcept>
 
 #include "report/PagePainter.h"
 
 namespace preview {
+
+namespace {
+
+// Asks a CUPS queue neither to fit nor to scale the pages: they already have the paper's size.
+// The options the print dialog chose are kept.
+void askForFullSize(QPrinter& printer) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (printer.outputFormat() != QPrinter::NativeFormat) return;
+    // Key under which Qt's CUPS engine takes job options, as name and value pairs.
+    const auto cupsOptions = static_cast<QPrintEngine::PrintEnginePropertyKey>(0xfe00);
+    QStringList options = printer.printEngine()->property(cupsOptions).toStringList();
+    const auto set = [&options](const QString& name, const QString& value) {
+        for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+            if (options[i] == name) {
+                options[i + 1] = value;
+                return;
+            }
+        }
+        options << name << value;
+    };
+    set(QStringLiteral("fit-to-page"), QStringLiteral("false"));
+    set(QStringLiteral("print-scaling"), QStringLiteral("none"));
+    printer.printEngine()->setProperty(cupsOptions, options);
+#else
+    Q_UNUSED(printer);
+#endif
+}
+
+}  // namespace
 
 std::vector<int> pagesToPrint(const QPrinter& printer, int pageCount, int currentPage) {
     std::vector<int> pages;
@@ -29,7 +60,26 @@ std::vector<int> pagesToPrint(const QPrinter& printer, int pageCount, int curren
     return pages;
 }
 
-int printReport(const report::PreparedReport& report, QPrinter& printer, int currentPage) {
+QString setPaper(QPrinter& printer, const report::PreparedPage& page) {
+    printer.setFullPage(true);
+    const QPageLayout wanted = report::pageLayoutFor(page);
+    printer.setPageLayout(wanted);
+    const QSizeF got = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+    const QSizeF want = wanted.fullRect(QPageLayout::Millimeter).size();
+    if (std::abs(got.width() - want.width()) < 0.5 && std::abs(got.height() - want.height()) < 0.5)
+        return {};
+    return QStringLiteral(
+               "A impressora \"%1\" não aceita o papel de %2 x %3 mm: a página sai no papel "
+               "que ela usa (%4 x %5 mm), em tamanho real, a partir do canto de cima à esquerda.")
+        .arg(printer.printerName())
+        .arg(want.width(), 0, 'g', 4)
+        .arg(want.height(), 0, 'g', 4)
+        .arg(qRound(got.width()))
+        .arg(qRound(got.height()));
+}
+
+int printReport(const report::PreparedReport& report, QPrinter& printer, int currentPage,
+                const QTransform& pageMm) {
     const std::vector<int> selected = pagesToPrint(printer, report.pageCount(), currentPage);
     if (selected.empty()) return 0;
 
@@ -43,8 +93,8 @@ int printReport(const report::PreparedReport& report, QPrinter& printer, int cur
         for (int page : selected) order.insert(order.end(), copies, page);
     }
 
-    printer.setFullPage(true);
-    printer.setPageLayout(report::pageLayoutFor(report.pages[order.front()]));
+    setPaper(printer, report.pages[order.front()]);
+    askForFullSize(printer);
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("Não foi possível iniciar a impressão na impressora \"" +
@@ -53,12 +103,13 @@ int printReport(const report::PreparedReport& report, QPrinter& printer, int cur
     for (std::size_t i = 0; i < order.size(); ++i) {
         const report::PreparedPage& page = report.pages[order[i]];
         if (i > 0) {
-            printer.setPageLayout(report::pageLayoutFor(page));
+            setPaper(printer, page);
             if (!printer.newPage()) break;
         }
         painter.save();
         const double pxPerMm = printer.resolution() / 25.4;
         painter.scale(pxPerMm, pxPerMm);
+        painter.setTransform(pageMm, true);
         report::paintPage(painter, page, report.fonts);
         painter.restore();
         ++sent;

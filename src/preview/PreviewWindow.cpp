@@ -46,8 +46,13 @@ const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 
 }  // namespace
 
-PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent)
-    : QDialog(parent), m_report(report), m_hooks(hooks), m_buildTimer(new QTimer(this)) {
+PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent,
+                             PreviewExtras extras)
+    : QDialog(parent),
+      m_report(report),
+      m_hooks(hooks),
+      m_extras(std::move(extras)),
+      m_buildTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("previewWindow"));
     setWindowTitle(report.caption());
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
@@ -68,6 +73,7 @@ PreviewWindow::PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidge
     buildPanelCommands();
     buildPageCommands();
     buildCloseCommand();
+    buildExtraCommands();
     buildSidePanel();
     buildPageArea();
 
@@ -227,6 +233,24 @@ void PreviewWindow::buildCloseCommand() {
     m_toolBar->addWidget(m_closeButton);
 }
 
+// The caller's own commands, after "Fechar".
+void PreviewWindow::buildExtraCommands() {
+    if (m_extras.commands.empty()) return;
+    m_toolBar->addSeparator();
+    for (const PreviewCommand& command : m_extras.commands) {
+        QAction* a = addCommand(command.text, command.objectName, command.icon);
+        m_extraActions.append(a);
+        connect(a, &QAction::triggered, this, [this, run = command.run] {
+            if (isBuilding() || !run) return;
+            try {
+                run(*this);
+            } catch (const std::exception& e) {
+                fail(QString::fromUtf8(e.what()));
+            }
+        });
+    }
+}
+
 // The outline and thumbnail lists, in a panel beside the page.
 void PreviewWindow::buildSidePanel() {
     m_pageList = new PreviewPageListModel(this);
@@ -367,6 +391,7 @@ void PreviewWindow::setBusy(bool busy) {
     m_print->setEnabled(!busy && pageCount() > 0);
     m_save->setEnabled(!busy && pageCount() > 0);
     m_margins->setEnabled(!busy);
+    for (QAction* a : m_extraActions) a->setEnabled(!busy);
 }
 
 // --- pages
@@ -493,12 +518,21 @@ void PreviewWindow::print() {
             printer.setPageRanges(QPageRanges::fromString(options.pageRange));
             printer.setPrintRange(QPrinter::PageRange);
         }
-        printer.setFullPage(true);
-        printer.setPageLayout(report::pageLayoutFor(m_shown->pages[std::max(0, m_page)]));
+        setPaper(printer, m_shown->pages[std::max(0, m_page)]);
         printer.setDocName(windowTitle());
         if (options.showDialog && !m_hooks.choosePrinter(this, printer, pageCount(), m_page + 1))
             return;
-        printReport(*m_shown, printer, m_page);
+        const std::vector<int> pages = pagesToPrint(printer, pageCount(), m_page);
+        if (pages.empty()) return;
+        PrintAdjustment adjust;
+        if (m_extras.adjustPrint) adjust = m_extras.adjustPrint(printer);
+        QStringList notes;
+        if (!adjust.note.isEmpty()) notes << adjust.note;
+        const QString paper = setPaper(printer, m_shown->pages[pages.front()]);
+        if (!paper.isEmpty()) notes << paper;
+        if (!notes.isEmpty())
+            m_hooks.showMessage(this, QStringLiteral("Imprimir"), notes.join(QLatin1Char('\n')));
+        printReport(*m_shown, printer, m_page, adjust.pageMm);
     } catch (const std::exception& e) {
         fail(QString::fromUtf8(e.what()));
     }
@@ -643,7 +677,8 @@ QMenu* PreviewWindow::createContextMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("previewContextMenu"));
     for (QAction* a : m_commands) {
-        if (a == m_zoomInAction || a == m_outline || a == m_first || a == m_close)
+        if (a == m_zoomInAction || a == m_outline || a == m_first || a == m_close ||
+            (!m_extraActions.isEmpty() && a == m_extraActions.front()))
             menu->addSeparator();
         menu->addAction(a);
     }

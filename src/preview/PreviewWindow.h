@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "PreviewExtras.h"
 #include "report/PreparedReport.h"
 
 class QAction;
@@ -33,15 +34,17 @@ class PreviewPageView;
 
 // The report preview: builds the report's pages a slice at a time from its own event loop, shows
 // them one page at a time at a zoom, and offers printing, saving, opening, finding, outline,
-// thumbnails and margins. The report (not owned) must outlive the window; its prepared pages are
-// what the window shows and prints. Dialogs go through `hooks` (not owned).
+// thumbnails and margins, then the commands of `extras`. The report (not owned) must outlive the
+// window; its prepared pages are what the window shows and prints, adjusted by `extras` when
+// printed (never when saved). Dialogs go through `hooks` (not owned).
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
     // How the zoom follows the window.
     enum class ZoomMode { Fixed, PageWidth, WholePage };
 
-    PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent = nullptr);
+    PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent = nullptr,
+                  PreviewExtras extras = {});
     ~PreviewWindow() override;
 
     // Starts building the report's current definition into its prepared pages, keeping the pages
@@ -75,6 +78,10 @@ public:
     // A new context menu with the toolbar's commands (the caller owns it).
     QMenu* createContextMenu(QWidget* parent);
     PreviewPageView* pageView() const { return m_view; }
+    // The report shown (its definition is what "Margens" changes).
+    report::Report& report() const { return m_report; }
+    // The dialogs' seam of this window, for the commands added by extras.
+    PreviewHooks& hooks() const { return m_hooks; }
     QToolBar* toolBar() const { return m_toolBar; }
 
     // The commands, callable directly.
@@ -108,6 +115,7 @@ private:
     void buildPanelCommands();
     void buildPageCommands();
     void buildCloseCommand();
+    void buildExtraCommands();
     void buildSidePanel();
     void buildPageArea();
     QAction* addCommand(const QString& text, const QString& objectName, const QIcon& icon);
@@ -122,6 +130,7 @@ private:
 
     report::Report& m_report;
     PreviewHooks& m_hooks;
+    PreviewExtras m_extras;
     std::unique_ptr<report::LayoutBuilder> m_builder;
     report::PreparedReport m_kept;  // pages kept from before when a build appends
     bool m_keepPrepared = false;
@@ -156,6 +165,7 @@ private:
     QAction* m_last = nullptr;
     QAction* m_pageNumberAction = nullptr;
     QAction* m_close = nullptr;
+    QList<QAction*> m_extraActions;
     QToolButton* m_zoomButton = nullptr;
     QMenu* m_zoomMenu = nullptr;
     QLineEdit* m_pageNumber = nullptr;

@@ -9,9 +9,10 @@
 namespace preview {
 
 void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared,
-                PreviewHooks* hooks) {
+                PreviewHooks* hooks, const PreviewExtras* extras) {
     if (discardPrepared) report.clearPrepared();
-    PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent);
+    PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent,
+                         extras ? *extras : PreviewExtras{});
     const report::PreviewSettings settings = report.effectivePreviewSettings();
     window.setModal(settings.modal);
     if (settings.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);

@@ -1,6 +1,8 @@
 #include "PrintCommands.h"
 
 #include "CardMarks.h"
+#include "CardPrinting.h"
+#include "TemplateLookup.h"
 #include "preview/ReportShow.h"
 #include "report/Report.h"
 #include "store/ViewsGuard.h"
@@ -8,7 +10,7 @@
 namespace print {
 
 void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
-    report.LoadFromFile(caminho + QLatin1String(kListTemplate), false);
+    report.LoadFromFile(templatePath(caminho, QLatin1String(kListTemplate)), false);
     preview::ShowReport(report, parent, true);
 }
 
@@ -27,8 +29,9 @@ void preencher(report::Report& report, store::Table& bets, store::Table& cardTab
         throw;
     }
     resume.adopt();
-    report.LoadFromFile(caminho + QLatin1String(kCardTemplate), false);
-    preview::ShowReport(report, parent, true);
+    report.LoadFromFile(templatePath(caminho, QLatin1String(kCardTemplate)), false);
+    const preview::PreviewExtras extras = cardPreviewExtras();
+    preview::ShowReport(report, parent, true, nullptr, &extras);
 }
 
 }  // namespace print
