@@ -16,7 +16,8 @@ namespace print {
 //     escalaHorizontalPct=97
 //     escalaVerticalPct=100
 // A printer is found by its name, exactly as the print dialog gives it. The file is read at every
-// call, so a second running copy's changes are seen; writing goes through QSettings, which locks.
+// call, so a second running copy's changes are seen; a save locks it, rewrites it whole through a
+// temporary file and keeps every line it does not change (comments, other printers).
 class CalibrationStore {
 public:
     // What the file holds for one printer.
@@ -36,8 +37,9 @@ public:
     // Names of the printers the file has an entry for, in file order.
     static QStringList printers();
     // Stores `correction` (rounded to its steps, which must be in range) for `printer`,
-    // replacing that printer's entry and keeping every other entry as it is. False with `error`
-    // set when the file is damaged (it is not overwritten) or cannot be written.
+    // replacing that printer's values and keeping every other line as it is. False with `error`
+    // set when the file is damaged (a line that is no header, key=value, comment or blank: it is
+    // not overwritten) or cannot be written.
     static bool save(const QString& printer, const PrinterCorrection& correction, QString& error);
 };
 

@@ -8,8 +8,9 @@ namespace {
 
 constexpr double kNoise = 1e-9;
 
+// Divides by the steps per unit, so 970 steps of 0.1 give exactly the double nearest 97.0.
 double toStep(double value, double step) {
-    const double snapped = std::round(value / step) * step;
+    const double snapped = std::round(value / step) / std::round(1.0 / step);
     return snapped == 0.0 ? 0.0 : snapped;  // no "-0"
 }
 

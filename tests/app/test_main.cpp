@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     // Keep the grids' layouts away from the user's own settings.
     QTemporaryDir settings;
     views::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
+    // ... and the calibrations and templates too.
+    qputenv("XDG_CONFIG_HOME", settings.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", settings.filePath(QStringLiteral("data")).toUtf8());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

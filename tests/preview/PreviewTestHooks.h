@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QStringList>
 #include <QTimer>
@@ -21,7 +22,13 @@ struct ScriptedHooks : preview::PreviewHooks {
     QStringList messages;
     int printAsked = 0;
     QString printToPdf;                          // empty: the print dialog is cancelled
+    QString pdfPrinterName;  // the name the PDF printer goes by (empty: a plain PDF file)
     std::function<void(QPrinter&)> choosePages;  // sets range/copies like a user would
+    QString printerAsked;    // the printer the print dialog was opened on
+    QStringList printers;    // the installed printers
+    QString defaultPrinter;  // the default one
+    std::function<int(QDialog&)> onDialog;  // drives a dialog a command opened; unset: cancels
+    int dialogCount = 0;
     QString openAnswer;
     QString saveAnswer;
     QString saveFilterAnswer;  // empty: leave the offered filter
@@ -46,9 +53,12 @@ struct ScriptedHooks : preview::PreviewHooks {
     void showMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
     bool choosePrinter(QWidget*, QPrinter& printer, int, int) override {
         ++printAsked;
+        printerAsked = printer.printerName();
         if (printToPdf.isEmpty()) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printToPdf);
+        // A PDF printer of that name, as a print queue that writes PDF files would be.
+        printer.printEngine()->setProperty(QPrintEngine::PPK_PrinterName, pdfPrinterName);
         if (choosePages) choosePages(printer);
         return true;
     }
@@ -64,6 +74,12 @@ struct ScriptedHooks : preview::PreviewHooks {
         marginsOffered = m;
         return marginsAnswer;
     }
+    int execDialog(QDialog& dialog) override {
+        ++dialogCount;
+        return onDialog ? onDialog(dialog) : QDialog::Rejected;
+    }
+    QStringList printerNames() override { return printers; }
+    QString defaultPrinterName() override { return defaultPrinter; }
     void opened(preview::PreviewWindow& w) override {
         ++openedCount;
         visibleWhenOpened = w.isVisible();
