@@ -8,8 +8,8 @@
 
 namespace preview {
 
-void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared,
-                PreviewHooks* hooks, const PreviewExtras* extras) {
+void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared, PreviewHooks* hooks,
+                const PreviewExtras* extras) {
     if (discardPrepared) report.clearPrepared();
     PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent,
                          extras ? *extras : PreviewExtras{});

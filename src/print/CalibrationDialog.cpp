@@ -96,13 +96,13 @@ CalibrationDialog::CalibrationDialog(preview::PreviewHooks& hooks,
         measures);
     howTo->setWordWrap(true);
     measureForm->addRow(howTo);
-    measureForm->addRow(
-        QStringLiteral("Cruz A (%1), horizontal:").arg(m_sheet.targetA().what), m_measureAX);
+    measureForm->addRow(QStringLiteral("Cruz A (%1), horizontal:").arg(m_sheet.targetA().what),
+                        m_measureAX);
     measureForm->addRow(QStringLiteral("Cruz A, vertical:"), m_measureAY);
-    measureForm->addRow(
-        QStringLiteral("Cruz B (%1), horizontal:").arg(m_sheet.targetB().what), m_measureBX);
-    measureForm->addRow(
-        QStringLiteral("Cruz C (%1), vertical:").arg(m_sheet.targetC().what), m_measureCY);
+    measureForm->addRow(QStringLiteral("Cruz B (%1), horizontal:").arg(m_sheet.targetB().what),
+                        m_measureBX);
+    measureForm->addRow(QStringLiteral("Cruz C (%1), vertical:").arg(m_sheet.targetC().what),
+                        m_measureCY);
     auto* solveButton = new QPushButton(QStringLiteral("Calcular correção"), measures);
     solveButton->setObjectName(QStringLiteral("calibrationSolve"));
     solveButton->setAutoDefault(false);
@@ -112,8 +112,8 @@ CalibrationDialog::CalibrationDialog(preview::PreviewHooks& hooks,
     m_status->setWordWrap(true);
 
     auto* buttons = new QDialogButtonBox(this);
-    auto* printButton = buttons->addButton(QStringLiteral("Imprimir folha de teste"),
-                                           QDialogButtonBox::ActionRole);
+    auto* printButton =
+        buttons->addButton(QStringLiteral("Imprimir folha de teste"), QDialogButtonBox::ActionRole);
     printButton->setObjectName(QStringLiteral("calibrationPrintSheet"));
     auto* saveButton = buttons->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(QStringLiteral("calibrationSave"));
@@ -176,7 +176,8 @@ void CalibrationDialog::loadPrinter() {
     else if (entry.stored)
         setStatus(QStringLiteral("Calibração salva desta impressora."));
     else
-        setStatus(QStringLiteral("Esta impressora ainda não tem calibração: imprime sem correção."));
+        setStatus(
+            QStringLiteral("Esta impressora ainda não tem calibração: imprime sem correção."));
 }
 
 bool CalibrationDialog::printSheet() {
@@ -218,8 +219,7 @@ bool CalibrationDialog::solve() {
                                      m_sheet.targetB().centreMm().x(), m_measureBX->value()};
     const AxisMeasurement vertical{m_sheet.targetA().centreMm().y(), m_measureAY->value(),
                                    m_sheet.targetC().centreMm().y(), m_measureCY->value()};
-    const std::optional<PrinterCorrection> solved =
-        solveCorrection(current, horizontal, vertical);
+    const std::optional<PrinterCorrection> solved = solveCorrection(current, horizontal, vertical);
     if (!solved || !solved->snapped().inRange()) {
         setStatus(QStringLiteral(
             "Essas medidas não dão uma correção dentro dos limites (deslocamentos de -20 a 20 mm, "

@@ -19,9 +19,9 @@ constexpr int kBoxes = 60;
 // The cells of each card that get a crosshair: its four corners and one in the middle.
 constexpr int kCardCells[] = {1, 10, 35, 51, 60};
 
-constexpr double kArmMm = 3.0;       // half the length of a crosshair's lines
-constexpr double kLineMm = 0.1;      // crosshair and ruler lines
-constexpr double kRulerAtMm = 6.0;   // the rulers' base lines, from the top and the left edge
+constexpr double kArmMm = 3.0;      // half the length of a crosshair's lines
+constexpr double kLineMm = 0.1;     // crosshair and ruler lines
+constexpr double kRulerAtMm = 6.0;  // the rulers' base lines, from the top and the left edge
 const QRgb kInk = 0xff000000;
 const QRgb kGrey = 0xff9a9a9a;
 
@@ -159,7 +159,7 @@ report::PreparedReport CalibrationSheet::render(const QString& printerName,
         page.items.push_back(
             line(QRectF(c.x(), c.y() - kArmMm, 0.0, 2 * kArmMm), report::FrameSpec::Left));
         const bool measured = t.label.size() == 1 && t.label.front().isLetter();
-        page.items.push_back(text(sheet, QRectF(c.x() + 2.2, c.y() - 3.3, 6.0, 1.8), t.label,
+        page.items.push_back(text(sheet, QRectF(c.x() + 2.4, c.y() - 3.4, 6.0, 1.8), t.label,
                                   measured ? 6.0 : 4.5, report::HAlign::Left, measured));
     }
 
@@ -167,8 +167,7 @@ report::PreparedReport CalibrationSheet::render(const QString& printerName,
     page.items.push_back(line(QRectF(0, kRulerAtMm, w, 0), report::FrameSpec::Top));
     for (int mm = 1; mm < w; ++mm) {
         const double len = mm % 10 == 0 ? 3.0 : mm % 5 == 0 ? 2.0 : 1.0;
-        page.items.push_back(
-            line(QRectF(mm, kRulerAtMm - len, 0, len), report::FrameSpec::Left));
+        page.items.push_back(line(QRectF(mm, kRulerAtMm - len, 0, len), report::FrameSpec::Left));
         if (mm % 10 == 0)
             page.items.push_back(text(sheet, QRectF(mm - 3, kRulerAtMm + 0.3, 6, 1.8),
                                       QString::number(mm), 4.5, report::HAlign::Center));
@@ -176,11 +175,10 @@ report::PreparedReport CalibrationSheet::render(const QString& printerName,
     page.items.push_back(line(QRectF(kRulerAtMm, 0, 0, h), report::FrameSpec::Left));
     for (int mm = 1; mm < h; ++mm) {
         const double len = mm % 10 == 0 ? 3.0 : mm % 5 == 0 ? 2.0 : 1.0;
-        page.items.push_back(
-            line(QRectF(kRulerAtMm - len, mm, len, 0), report::FrameSpec::Top));
+        page.items.push_back(line(QRectF(kRulerAtMm - len, mm, len, 0), report::FrameSpec::Top));
         if (mm % 10 == 0)
-            page.items.push_back(text(sheet, QRectF(kRulerAtMm + 0.4, mm - 0.9, 5, 1.8),
-                                      QString::number(mm), 4.5));
+            page.items.push_back(
+                text(sheet, QRectF(kRulerAtMm + 0.4, mm - 0.9, 5, 1.8), QString::number(mm), 4.5));
     }
 
     // What was printed, and how to read it, below the lowest crosshair.

@@ -25,7 +25,7 @@ const QString kName = QStringLiteral("nome");
 // The four values, their keys and ranges, in the order they are written.
 struct Value {
     const char* key;
-    double PrinterCorrection::* field;
+    double PrinterCorrection::*field;
     double low;
     double high;
     const char* unit;
@@ -56,7 +56,7 @@ QString configDir() {
 // One "[group]" block: where its lines are, and its keys (the last of a repeated key counts).
 struct Group {
     QString name;
-    int end = -1;  // one past its last key line (or its header)
+    int end = -1;                         // one past its last key line (or its header)
     QList<std::pair<QString, int>> keys;  // key as written, line index
     std::optional<int> line(const QString& key) const {
         std::optional<int> at;

@@ -27,12 +27,12 @@ preview::PrintAdjustment cardPrintAdjustment(const QPrinter& printer) {
 preview::PreviewExtras cardPreviewExtras() {
     preview::PreviewExtras extras;
     extras.adjustPrint = cardPrintAdjustment;
-    extras.commands.push_back(
-        {kCalibrateCommand, QStringLiteral("previewCalibrate"),
-         preview::previewIcon(preview::PreviewIcon::Calibrate), [](preview::PreviewWindow& w) {
-             CalibrationDialog dialog(w.hooks(), w.report().definition(), &w);
-             w.hooks().execDialog(dialog);
-         }});
+    extras.commands.push_back({kCalibrateCommand, QStringLiteral("previewCalibrate"),
+                               preview::previewIcon(preview::PreviewIcon::Calibrate),
+                               [](preview::PreviewWindow& w) {
+                                   CalibrationDialog dialog(w.hooks(), w.report().definition(), &w);
+                                   w.hooks().execDialog(dialog);
+                               }});
     return extras;
 }
 

@@ -21,8 +21,7 @@ bool within(double value, double low, double high) {
 }  // namespace
 
 bool PrinterCorrection::isIdentity() const {
-    return offsetXMm == 0.0 && offsetYMm == 0.0 && scaleXPercent == 100.0 &&
-           scaleYPercent == 100.0;
+    return offsetXMm == 0.0 && offsetYMm == 0.0 && scaleXPercent == 100.0 && scaleYPercent == 100.0;
 }
 
 bool PrinterCorrection::inRange() const {

@@ -11,10 +11,10 @@ namespace print {
 // edge, or top edge) and how far each landed from the centre of its box on the slip (mm; positive:
 // to the right, or down).
 struct AxisMeasurement {
-    double firstMm = 0.0;             // layout position of the first crosshair
-    double firstDeviationMm = 0.0;    // where it landed, less where its box is
-    double secondMm = 0.0;            // layout position of the second crosshair
-    double secondDeviationMm = 0.0;   // where it landed, less where its box is
+    double firstMm = 0.0;            // layout position of the first crosshair
+    double firstDeviationMm = 0.0;   // where it landed, less where its box is
+    double secondMm = 0.0;           // layout position of the second crosshair
+    double secondDeviationMm = 0.0;  // where it landed, less where its box is
 };
 
 // One axis of a correction, as PrinterCorrection applies it: printed = laid * scale/100 + offset.

@@ -21,13 +21,13 @@ struct ScriptedHooks : preview::PreviewHooks {
     QStringList errors;
     QStringList messages;
     int printAsked = 0;
-    QString printToPdf;                          // empty: the print dialog is cancelled
+    QString printToPdf;      // empty: the print dialog is cancelled
     QString pdfPrinterName;  // the name the PDF printer goes by (empty: a plain PDF file)
     std::function<void(QPrinter&)> choosePages;  // sets range/copies like a user would
-    QString printerAsked;    // the printer the print dialog was opened on
-    QStringList printers;    // the installed printers
-    QString defaultPrinter;  // the default one
-    std::function<int(QDialog&)> onDialog;  // drives a dialog a command opened; unset: cancels
+    QString printerAsked;                        // the printer the print dialog was opened on
+    QStringList printers;                        // the installed printers
+    QString defaultPrinter;                      // the default one
+    std::function<int(QDialog&)> onDialog;       // drives a dialog a command opened; unset: cancels
     int dialogCount = 0;
     QString openAnswer;
     QString saveAnswer;

@@ -472,3 +472,50 @@ TEST_F(PreviewFixture, CopiesTheWriterCannotMakeAreSentAgain) {
     show();
     EXPECT_TRUE(pdfInfo(hooks.printToPdf).contains(QRegularExpression("Pages:\\s+6")));
 }
+
+TEST_F(PreviewFixture, ExtrasAddTheirCommandsLastAndAdjustPrintsButNotSaves) {
+    addCards(1);
+    preview::PreviewExtras extras;
+    int ran = 0;
+    PreviewWindow* ranOn = nullptr;
+    extras.commands.push_back({QStringLiteral("Comando extra"), QStringLiteral("previewExtra"),
+                               QIcon(), [&](PreviewWindow& w) {
+                                   ++ran;
+                                   ranOn = &w;
+                               }});
+    QStringList adjustedFor;
+    extras.adjustPrint = [&](const QPrinter& p) {
+        adjustedFor << p.outputFileName();
+        return preview::PrintAdjustment{QTransform::fromTranslate(10, 5), QStringLiteral("nota")};
+    };
+    hooks.printToPdf = path(QStringLiteral("ajustado.pdf"));
+    hooks.saveAnswer = path(QStringLiteral("guardado.pdf"));
+    QString lastTool, lastMenu;
+    PreviewWindow* window = nullptr;
+    hooks.onOpened = [&](PreviewWindow& w) {
+        window = &w;
+        lastTool = w.toolBar()->actions().back()->toolTip();
+        std::unique_ptr<QMenu> menu(w.createContextMenu(&w));
+        lastMenu = menu->actions().back()->text();
+        w.action(QStringLiteral("Comando extra"))->trigger();
+        w.action(QStringLiteral("Imprimir"))->trigger();
+        w.action(QStringLiteral("Guardar"))->trigger();
+    };
+    {
+        previewtest::Watchdog dog;
+        preview::ShowReport(rep, nullptr, true, &hooks, &extras);
+        ASSERT_FALSE(dog.fired());
+    }
+    EXPECT_EQ(lastTool, QStringLiteral("Comando extra"));
+    EXPECT_EQ(lastMenu, QStringLiteral("Comando extra"));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(ranOn, window);
+    EXPECT_EQ(adjustedFor, QStringList{hooks.printToPdf});  // asked for the print only
+    EXPECT_EQ(hooks.messages, QStringList{QStringLiteral("nota")});
+    EXPECT_TRUE(QFile::exists(hooks.saveAnswer));
+
+    // The plain preview has none of it.
+    hooks.onOpened = [&](PreviewWindow& w) { lastTool = w.toolBar()->actions().back()->toolTip(); };
+    show();
+    EXPECT_NE(lastTool, QStringLiteral("Comando extra"));
+}

@@ -83,9 +83,10 @@ TEST(CalibrationStore, ADamagedEntryGivesNoCorrectionAndSaysWhy) {
          "escalaVerticalPct"},
     };
     for (const Case& t : cases) {
-        const QByteArray file = QByteArray("[impressora1]\nnome=Boa\ndeslocamentoHorizontalMm=2\n"
-                                           "deslocamentoVerticalMm=0\nescalaHorizontalPct=100\n"
-                                           "escalaVerticalPct=100\n\n[impressora2]\nnome=Ruim\n") +
+        const QByteArray file = QByteArray(
+                                    "[impressora1]\nnome=Boa\ndeslocamentoHorizontalMm=2\n"
+                                    "deslocamentoVerticalMm=0\nescalaHorizontalPct=100\n"
+                                    "escalaVerticalPct=100\n\n[impressora2]\nnome=Ruim\n") +
                                 t.lines;
         ASSERT_TRUE(XdgFolders::write(xdg.calibrationFile(), file));
         const CalibrationStore::Entry bad = CalibrationStore::find(QStringLiteral("Ruim"));

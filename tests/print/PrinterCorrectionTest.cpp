@@ -25,7 +25,11 @@ const MapCase kMapCases[] = {
     {"positive vertical offset moves down", {0, 0.8, 100, 100}, 11.3, 22.3, 11.3, 23.1},
     {"negative vertical offset moves up", {0, -0.8, 100, 100}, 11.3, 22.3, 11.3, 21.5},
     {"a scale below 100 % pulls towards the left edge", {0, 0, 97, 100}, 70.9, 22.3, 68.773, 22.3},
-    {"a scale above 100 % pushes away from the top edge", {0, 0, 100, 104}, 11.3, 98.0, 11.3,
+    {"a scale above 100 % pushes away from the top edge",
+     {0, 0, 100, 104},
+     11.3,
+     98.0,
+     11.3,
      101.92},
     {"the paper's corner stays under any scale", {0, 0, 90, 110}, 0, 0, 0, 0},
     {"scale first, then offset", {1.5, -0.8, 97, 100}, 70.9, 98.0, 70.273, 97.2},
@@ -55,15 +59,14 @@ TEST(PrinterCorrection, RangesAndStepsAreThoseOfTheDialog) {
         bool inRange;
     };
     const Case cases[] = {
-        {{0, 0, 100, 100}, true},       {{20, -20, 90, 110}, true},
-        {{20.05, 0, 100, 100}, false},  {{0, -20.1, 100, 100}, false},
-        {{0, 0, 89.9, 100}, false},     {{0, 0, 100, 110.1}, false},
+        {{0, 0, 100, 100}, true},           {{20, -20, 90, 110}, true},
+        {{20.05, 0, 100, 100}, false},      {{0, -20.1, 100, 100}, false},
+        {{0, 0, 89.9, 100}, false},         {{0, 0, 100, 110.1}, false},
         {{0, 0, 100, std::nan("")}, false},
     };
     for (const Case& t : cases)
-        EXPECT_EQ(t.c.inRange(), t.inRange)
-            << t.c.offsetXMm << " " << t.c.offsetYMm << " " << t.c.scaleXPercent << " "
-            << t.c.scaleYPercent;
+        EXPECT_EQ(t.c.inRange(), t.inRange) << t.c.offsetXMm << " " << t.c.offsetYMm << " "
+                                            << t.c.scaleXPercent << " " << t.c.scaleYPercent;
 
     const PrinterCorrection snapped = PrinterCorrection{1.549, -0.04, 96.96, 100.04}.snapped();
     EXPECT_EQ(snapped, (PrinterCorrection{1.5, 0.0, 97.0, 100.0}));

@@ -13,8 +13,7 @@ TEST(TemplateLookup, TheUsersCopyComesBeforeTheProgramsOfTheSameName) {
     EXPECT_EQ(print::templatePath(caminho, "preenche2.fr3"), caminho + "preenche2.fr3");
 
     ASSERT_TRUE(XdgFolders::write(xdg.userTemplates() + "preenche2.fr3", "<tavoReport/>"));
-    EXPECT_EQ(print::templatePath(caminho, "preenche2.fr3"),
-              xdg.userTemplates() + "preenche2.fr3");
+    EXPECT_EQ(print::templatePath(caminho, "preenche2.fr3"), xdg.userTemplates() + "preenche2.fr3");
     // Only that name: the other template still comes from the program directory.
     EXPECT_EQ(print::templatePath(caminho, "print_tavo.fr3"), caminho + "print_tavo.fr3");
     // A folder of that name is no template.

@@ -9,8 +9,7 @@ namespace printtest {
 
 class XdgFolders {
 public:
-    XdgFolders()
-        : m_config(qgetenv("XDG_CONFIG_HOME")), m_data(qgetenv("XDG_DATA_HOME")) {
+    XdgFolders() : m_config(qgetenv("XDG_CONFIG_HOME")), m_data(qgetenv("XDG_DATA_HOME")) {
         qputenv("XDG_CONFIG_HOME", config().toUtf8());
         qputenv("XDG_DATA_HOME", data().toUtf8());
     }

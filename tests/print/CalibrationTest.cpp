@@ -1,0 +1,355 @@
+// Calibration end to end: "Preencher" with a stored correction, printed to a PDF printer through
+// the preview's print path, and every mark read back from the PDF; "Guardar" of the same cards
+// unmoved; the preview's "Calibrar impressora…" and its dialog driven through the seam.
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <cmath>
+#include <cstdio>
+
+#include "PdfMarks.h"
+#include "XdgFolders.h"
+#include "preview/PreviewTestHooks.h"
+#include "print/CalibrationDialog.h"
+#include "print/CalibrationStore.h"
+#include "print/CardMarks.h"
+#include "print/CardPrinting.h"
+#include "print/PrintCommands.h"
+#include "print/PrintSetup.h"
+#include "print/TwoPointSolve.h"
+#include "report/FontFallback.h"
+#include "store/BetTables.h"
+#include "support/StoreBet.h"
+
+using previewtest::ScriptedHooks;
+using print::PrinterCorrection;
+using printtest::Blob;
+using printtest::XdgFolders;
+
+namespace {
+
+constexpr double kTolerance = 0.05;  // mm
+const QString kPdfPrinter = QStringLiteral("Cartões PDF");
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Fixture : ::testing::Test {
+    XdgFolders xdg;
+    std::unique_ptr<store::Table> bets = store::makeBetTable();
+    std::unique_ptr<store::Table> cardTable = print::makePreencheDataSet();
+    print::PrintSetup setup{*bets, *cardTable};
+    ScriptedHooks hooks;
+    preview::PreviewHooks* previous = nullptr;
+    QTemporaryDir dir;
+    QString caminho;
+
+    void SetUp() override {
+        previous = preview::setPreviewHooks(&hooks);
+        caminho = dir.path() + QLatin1Char('/');
+        for (const char* name : {print::kCardTemplate, print::kListTemplate})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(TAVO_TEMPLATES_DIR "/") + QLatin1String(name),
+                                    caminho + QLatin1String(name)));
+        // Four bets, two pages: the corner boxes, the footer mark and boxes in between.
+        testing_support::storeBet(*bets, "11035516023", {1, 10, 23, 35, 51, 60});
+        testing_support::storeBet(*bets, "21329445057", {2, 13, 29, 44, 50, 57});
+        testing_support::storeBet(*bets, "51120334859", {5, 11, 20, 33, 48, 59});
+        testing_support::storeBet(*bets, "3694152", {3, 6, 9, 41, 52, 60});
+    }
+    void TearDown() override { preview::setPreviewHooks(previous); }
+
+    void preencher() {
+        previewtest::Watchdog dog;
+        print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr);
+        ASSERT_FALSE(dog.fired());
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void store(const QString& printer, const PrinterCorrection& c) {
+        QString error;
+        ASSERT_TRUE(print::CalibrationStore::save(printer, c, error)) << error.toStdString();
+    }
+};
+
+// How far the PDF's marks are from where `c` puts the prepared pages' marks, worst case, in mm.
+// Fails the test when a mark is missing, doubled or off by more than the tolerance.
+double worstDeviation(const QString& pdf, const std::vector<report::PreparedPage>& pages,
+                      const PrinterCorrection& c, int* marksSeen = nullptr) {
+    double worst = 0;
+    int seen = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const std::vector<Blob> blobs = printtest::darkBlobs(pdf, static_cast<int>(p) + 1);
+        int marks = 0;
+        for (const report::PreparedItem& item : pages[p].items) {
+            if (item.text.trimmed().isEmpty()) continue;
+            ++marks;
+            const QRectF& r = item.rectMm;
+            const QPointF want(c.mapX(r.center().x()), c.mapY(r.center().y()));
+            const double wantW = r.width() * c.scaleXPercent / 100;
+            const double wantH = r.height() * c.scaleYPercent / 100;
+            const Blob* best = nullptr;
+            for (const Blob& b : blobs)
+                if (!best ||
+                    QLineF(b.centreMm, want).length() < QLineF(best->centreMm, want).length())
+                    best = &b;
+            if (!best) {
+                ADD_FAILURE() << "no mark at all on page " << p + 1;
+                return 1e9;
+            }
+            const double d = std::max(
+                {std::abs(best->centreMm.x() - want.x()), std::abs(best->centreMm.y() - want.y()),
+                 std::abs(best->widthMm - wantW) / 2, std::abs(best->heightMm - wantH) / 2});
+            EXPECT_LE(d, kTolerance)
+                << "page " << p + 1 << " mark at " << r.x() << "," << r.y() << " landed at "
+                << best->centreMm.x() << "," << best->centreMm.y() << " size " << best->widthMm
+                << "x" << best->heightMm;
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(static_cast<int>(blobs.size()), marks) << "page " << p + 1;
+        seen += marks;
+    }
+    if (marksSeen) *marksSeen = seen;
+    return worst;
+}
+
+bool marksAreSolid() {
+    report::FontSpec webdings;
+    webdings.family = QStringLiteral("Webdings");
+    webdings.charset = QStringLiteral("symbol");
+    return report::FontFallback::drawsSolidMarks(webdings);
+}
+
+}  // namespace
+
+TEST_F(Fixture, ACalibratedPrinterGetsEveryMarkWhereTheCorrectionSaysAndGuardarStaysUnmoved) {
+    if (!marksAreSolid()) GTEST_SKIP() << "Webdings is installed: marks are glyphs, not boxes";
+    const PrinterCorrection c{1.5, -0.8, 97.0, 100.0};
+    store(kPdfPrinter, c);
+    hooks.printToPdf = path(QStringLiteral("impresso.pdf"));
+    hooks.pdfPrinterName = kPdfPrinter;
+    hooks.saveAnswer = path(QStringLiteral("guardado.pdf"));
+    hooks.onOpened = [](preview::PreviewWindow& w) {
+        w.action(QStringLiteral("Imprimir"))->trigger();
+        w.action(QStringLiteral("Guardar"))->trigger();
+    };
+    preencher();
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join('\n').toStdString();
+    EXPECT_TRUE(hooks.messages.isEmpty()) << hooks.messages.join('\n').toStdString();
+    const auto& pages = setup.report().prepared().pages;
+    ASSERT_EQ(pages.size(), 2u);
+
+    int printedMarks = 0, savedMarks = 0;
+    const double printed = worstDeviation(hooks.printToPdf, pages, c, &printedMarks);
+    const double saved = worstDeviation(hooks.saveAnswer, pages, PrinterCorrection{}, &savedMarks);
+    EXPECT_EQ(printedMarks, 26);  // 4 cards of 6 marks, a footer mark a page
+    EXPECT_EQ(savedMarks, 26);
+    std::printf(
+        "printed with +1.5/-0.8 mm, 97 %%: %d marks, worst %.4f mm from the transform\n"
+        "saved with \"Guardar\": %d marks, worst %.4f mm from the layout\n",
+        printedMarks, printed, savedMarks, saved);
+
+    // The printer got the card's paper.
+    const QString info = run(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "2", hooks.printToPdf});
+    const QRegularExpression size(QStringLiteral("Page +\\d+ size: +([\\d.]+) x ([\\d.]+) pts"));
+    int n = 0;
+    for (auto it = size.globalMatch(info); it.hasNext(); ++n) {
+        const auto m = it.next();
+        EXPECT_NEAR(m.captured(1).toDouble() * 25.4 / 72, 83.0, 0.2);
+        EXPECT_NEAR(m.captured(2).toDouble() * 25.4 / 72, 140.0, 0.2);
+    }
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(Fixture, OtherPrintersAPdfFileAndADamagedEntryPrintUnmoved) {
+    if (!marksAreSolid()) GTEST_SKIP() << "Webdings is installed: marks are glyphs, not boxes";
+    store(QStringLiteral("Outra"), {5.0, 5.0, 95.0, 95.0});
+    XdgFolders::write(xdg.calibrationFile(),
+                      XdgFolders::read(xdg.calibrationFile()) +
+                          "\n[impressora9]\nnome=Danificada\ndeslocamentoHorizontalMm=1,5,3\n"
+                          "deslocamentoVerticalMm=0\nescalaHorizontalPct=100\n"
+                          "escalaVerticalPct=100\n");
+    struct Case {
+        QString printer;
+        bool note;
+    };
+    for (const Case& t : {Case{QStringLiteral("Sem calibração"), false}, Case{QString(), false},
+                          Case{QStringLiteral("Danificada"), true}}) {
+        hooks.messages.clear();
+        hooks.printToPdf = path(QStringLiteral("sem-correcao.pdf"));
+        hooks.pdfPrinterName = t.printer;
+        hooks.onOpened = [](preview::PreviewWindow& w) {
+            w.action(QStringLiteral("Imprimir"))->trigger();
+        };
+        preencher();
+        const double worst =
+            worstDeviation(hooks.printToPdf, setup.report().prepared().pages, PrinterCorrection{});
+        EXPECT_LE(worst, kTolerance) << t.printer.toStdString();
+        ASSERT_EQ(hooks.messages.size(), t.note ? 1 : 0) << t.printer.toStdString();
+        if (t.note) {
+            EXPECT_TRUE(hooks.messages.front().contains(QStringLiteral("\"Danificada\"")));
+            EXPECT_TRUE(hooks.messages.front().contains(QStringLiteral("sem correção")));
+        }
+    }
+}
+
+TEST_F(Fixture, CalibrarImpressoraIsTheLastCommandOfTheCardPreviewOnly) {
+    QString lastTool, lastMenu;
+    bool inList = true;
+    hooks.onOpened = [&](preview::PreviewWindow& w) {
+        const QList<QAction*> tools = w.toolBar()->actions();
+        lastTool = tools.isEmpty() ? QString() : tools.back()->toolTip();
+        std::unique_ptr<QMenu> menu(w.createContextMenu(&w));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) lastMenu = a->text();
+    };
+    preencher();
+    EXPECT_EQ(lastTool, print::kCalibrateCommand);
+    EXPECT_EQ(lastMenu, QStringLiteral("Calibrar impressora…"));
+
+    hooks.onOpened = [&](preview::PreviewWindow& w) {
+        inList = w.action(print::kCalibrateCommand) != nullptr;
+    };
+    print::imprimir(setup.report(), caminho, nullptr);
+    EXPECT_FALSE(inList);  // the list preview has no cards to calibrate
+}
+
+// Drives the calibration dialog the preview opens; `act` does what the user would.
+struct DialogFixture : Fixture {
+    void calibrate(const std::function<int(print::CalibrationDialog&)>& act) {
+        hooks.onDialog = [&act](QDialog& d) {
+            auto* dialog = dynamic_cast<print::CalibrationDialog*>(&d);
+            EXPECT_NE(dialog, nullptr);
+            return dialog ? act(*dialog) : QDialog::Rejected;
+        };
+        hooks.onOpened = [](preview::PreviewWindow& w) {
+            w.action(print::kCalibrateCommand)->trigger();
+        };
+        preencher();
+        EXPECT_EQ(hooks.dialogCount, 1);
+    }
+    static void click(QDialog& d, const char* name) {
+        auto* b = d.findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    static void type(QDialog& d, const char* name, double value) {
+        auto* box = d.findChild<QDoubleSpinBox*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        box->setValue(value);
+    }
+};
+
+TEST_F(DialogFixture, OffersTheStoredValuesComputesACorrectionAndSavesIt) {
+    store(QStringLiteral("Laser"), {0.5, 0.0, 100.0, 100.0});
+    hooks.printers = {QStringLiteral("Jato"), QStringLiteral("Laser")};
+    hooks.defaultPrinter = QStringLiteral("Laser");
+    QStringList buttons;
+    PrinterCorrection shown, offered;
+    calibrate([&](print::CalibrationDialog& d) {
+        for (QPushButton* b : d.findChildren<QPushButton*>()) buttons << b->text();
+        shown = d.correction();
+        EXPECT_EQ(d.printerName(), QStringLiteral("Laser"));
+        // A printer that shrinks to 96 % and shifts 0.6 mm right and 0.4 mm up printed the
+        // sheet with the stored correction: what the user measures at A, B and C.
+        const auto lands = [](double laid, double scale, double offset, double a, double b) {
+            return a * (laid * scale / 100 + offset) + b - laid;
+        };
+        const QPointF a = d.sheet().targetA().centreMm(), b = d.sheet().targetB().centreMm(),
+                      c = d.sheet().targetC().centreMm();
+        type(d, "calibrationMeasureAX", lands(a.x(), 100, 0.5, 0.96, 0.6));
+        type(d, "calibrationMeasureBX", lands(b.x(), 100, 0.5, 0.96, 0.6));
+        type(d, "calibrationMeasureAY", lands(a.y(), 100, 0.0, 1.0, -0.4));
+        type(d, "calibrationMeasureCY", lands(c.y(), 100, 0.0, 1.0, -0.4));
+        click(d, "calibrationSolve");
+        offered = d.correction();
+        click(d, "calibrationSave");
+        return d.result();
+    });
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Imprimir folha de teste")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Salvar")));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Cancelar")));
+    EXPECT_EQ(shown, (PrinterCorrection{0.5, 0.0, 100.0, 100.0}));
+    // The printer's own map undone, to the dialog's steps: 100/0.96 = 104.17 %, -0.6/0.96 mm.
+    EXPECT_EQ(offered, (PrinterCorrection{-0.6, 0.4, 104.2, 100.0}));
+    EXPECT_EQ(print::CalibrationStore::find(QStringLiteral("Laser")).correction, offered);
+    EXPECT_FALSE(print::CalibrationStore::find(QStringLiteral("Jato")).stored);
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join('\n').toStdString();
+}
+
+TEST_F(DialogFixture, CancelarKeepsWhatWasStored) {
+    store(QStringLiteral("Laser"), {0.5, 0.0, 100.0, 100.0});
+    const QByteArray before = XdgFolders::read(xdg.calibrationFile());
+    hooks.printers = {QStringLiteral("Laser")};
+    calibrate([&](print::CalibrationDialog& d) {
+        d.setCorrection({3.0, 3.0, 99.0, 99.0});
+        click(d, "calibrationCancel");
+        return d.result();
+    });
+    EXPECT_EQ(XdgFolders::read(xdg.calibrationFile()), before);
+}
+
+TEST_F(DialogFixture, ADamagedEntryShowsNoCorrectionAndSaysSo) {
+    XdgFolders::write(xdg.calibrationFile(),
+                      "[impressora1]\nnome=Laser\ndeslocamentoHorizontalMm=muito\n");
+    hooks.printers = {QStringLiteral("Laser")};
+    QString status;
+    PrinterCorrection shown{1, 1, 1, 1};
+    calibrate([&](print::CalibrationDialog& d) {
+        status = d.status();
+        shown = d.correction();
+        return QDialog::Rejected;
+    });
+    EXPECT_TRUE(shown.isIdentity());
+    EXPECT_TRUE(status.contains(QStringLiteral("danificada"))) << status.toStdString();
+}
+
+TEST_F(DialogFixture, TheTestSheetPrintsOnTheCardPaperWithTheValuesShown) {
+    hooks.printers = {QStringLiteral("Laser")};
+    hooks.printToPdf = path(QStringLiteral("folha.pdf"));
+    hooks.pdfPrinterName = QStringLiteral("Laser");
+    const PrinterCorrection c{1.5, -0.8, 97.0, 100.0};
+    std::vector<QPointF> targets;
+    calibrate([&](print::CalibrationDialog& d) {
+        d.setCorrection(c);
+        click(d, "calibrationPrintSheet");
+        for (const auto& t : d.sheet().targets()) targets.push_back(t.centreMm());
+        return QDialog::Rejected;
+    });
+    EXPECT_EQ(hooks.printAsked, 1);
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join('\n').toStdString();
+    ASSERT_EQ(targets.size(), 16u);  // 5 a card on three cards, and the footer mark
+
+    const QString info = run(QStringLiteral("pdfinfo"), {hooks.printToPdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+23[45]\\.?\\d* x 39[67]")))
+        << info.toStdString();
+    const QString text = run(QStringLiteral("pdftotext"), {hooks.printToPdf, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Impressora: Laser"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("horizontal +1,5 mm, vertical -0,8 mm")))
+        << text.toStdString();
+
+    // Each crosshair is printed where the correction puts the centre of its cell.
+    const QImage page = printtest::renderPage(hooks.printToPdf, 1, 600);
+    ASSERT_FALSE(page.isNull());
+    double worst = 0;
+    for (const QPointF& t : targets) {
+        const QPointF want(c.mapX(t.x()), c.mapY(t.y()));
+        const std::optional<QPointF> got = printtest::crosshairAt(page, want);
+        ASSERT_TRUE(got) << "no crosshair near " << want.x() << "," << want.y();
+        const double d = std::max(std::abs(got->x() - want.x()), std::abs(got->y() - want.y()));
+        EXPECT_LE(d, kTolerance) << "crosshair of the cell at " << t.x() << "," << t.y();
+        worst = std::max(worst, d);
+    }
+    std::printf("test sheet with +1.5/-0.8 mm, 97 %%: %zu crosshairs, worst %.4f mm\n",
+                targets.size(), worst);
+}
