@@ -1,11 +1,12 @@
 #include "CalibrationDialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,6 +30,8 @@ QDoubleSpinBox* valueBox(const QString& name, double low, double high, double st
     box->setSingleStep(step);
     box->setDecimals(decimals);
     box->setSuffix(suffix);
+    // Decimal comma, like every number the program writes for the user.
+    box->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     return box;
 }
 
@@ -111,15 +114,18 @@ CalibrationDialog::CalibrationDialog(preview::PreviewHooks& hooks,
     m_status->setObjectName(QStringLiteral("calibrationStatus"));
     m_status->setWordWrap(true);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* printButton =
-        buttons->addButton(QStringLiteral("Imprimir folha de teste"), QDialogButtonBox::ActionRole);
+    // In the order they are used: the sheet first, then keep or leave.
+    auto* buttons = new QHBoxLayout;
+    auto* printButton = new QPushButton(QStringLiteral("Imprimir folha de teste"), this);
     printButton->setObjectName(QStringLiteral("calibrationPrintSheet"));
-    auto* saveButton = buttons->addButton(QStringLiteral("Salvar"), QDialogButtonBox::AcceptRole);
+    auto* saveButton = new QPushButton(QStringLiteral("Salvar"), this);
     saveButton->setObjectName(QStringLiteral("calibrationSave"));
-    auto* cancelButton =
-        buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancelar"), this);
     cancelButton->setObjectName(QStringLiteral("calibrationCancel"));
+    buttons->addWidget(printButton);
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
     for (QPushButton* b : {printButton, saveButton, cancelButton}) b->setAutoDefault(false);
     const bool anyPrinter = m_printer->count() > 0;
     printButton->setEnabled(anyPrinter);
@@ -136,7 +142,7 @@ CalibrationDialog::CalibrationDialog(preview::PreviewHooks& hooks,
     layout->addWidget(sign);
     layout->addWidget(measures);
     layout->addWidget(m_status);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 
     loadPrinter();
     if (!anyPrinter) setStatus(QStringLiteral("Não há impressora instalada."));

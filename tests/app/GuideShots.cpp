@@ -2,11 +2,13 @@
 //   tavo_guide_shots OUTDIR
 // writes OUTDIR/guia-iniciar.png (bets after "Iniciar"), guia-descartar.png (the
 // discarded-numbers dialog with some numbers discarded), guia-conferir.png (after "Conferir")
-// and guia-partes.png (the same window with its parts numbered in the margin).
+// guia-partes.png (the same window with its parts numbered in the margin) and guia-calibrar.png
+// (the printer calibration dialog with measures typed in).
 // Run it under xvfb-run with QT_QPA_PLATFORM=xcb for the X11 look, and XDG_CONFIG_HOME pointing
 // at a scratch folder so the column layout of the user running it plays no part.
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +24,9 @@
 #include "app/RealPrompts.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
+#include "preview/PreviewHooks.h"
+#include "print/CalibrationDialog.h"
+#include "print/CardLayout.h"
 #include "views/Prompts.h"
 
 namespace {
@@ -109,6 +114,14 @@ QPixmap numbered(const QPixmap& window) {
     return canvas;
 }
 
+// Two printers to choose from, whatever this machine has.
+struct ShotPrinters : preview::PreviewHooks {
+    QStringList printerNames() override {
+        return {QStringLiteral("HP_LaserJet_1020"), QStringLiteral("Epson_L3150")};
+    }
+    QString defaultPrinterName() override { return QStringLiteral("HP_LaserJet_1020"); }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -163,6 +176,21 @@ int main(int argc, char* argv[]) {
         const QPixmap checked = form.grab();
         ok = save(checked, out, "guia-conferir.png") && ok;
         ok = save(numbered(checked), out, "guia-partes.png") && ok;
+
+        // The calibration dialog after a first test sheet: the measures of A, B and C typed in.
+        ShotPrinters printers;
+        print::CalibrationDialog calibration(printers, print::cardLayout(), &form);
+        calibration.show();
+        (void)QTest::qWaitForWindowExposed(&calibration);
+        const std::pair<const char*, double> measures[] = {{"calibrationMeasureAX", 0.1},
+                                                           {"calibrationMeasureAY", -0.4},
+                                                           {"calibrationMeasureBX", -2.2},
+                                                           {"calibrationMeasureCY", -0.4}};
+        for (const auto& [name, value] : measures)
+            calibration.findChild<QDoubleSpinBox*>(QLatin1String(name))->setValue(value);
+        QTest::qWait(200);
+        ok = save(calibration.grab(), out, "guia-calibrar.png") && ok;
+        calibration.reject();
     }
     views::Prompts::setDefault(nullptr);
     return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "XdgFolders.h"
 #include "preview/PreviewTestHooks.h"
 #include "print/CardMarks.h"
 #include "print/PrintCommands.h"
@@ -285,4 +286,47 @@ TEST_F(PrintFixture, PreencherOnAClosedCardTableResumesNothingItDidNotSuspend) {
                  store::TableError);
     EXPECT_TRUE(bets->controlsDisabled());  // the outer suspension is untouched
     bets->EnableControls();
+}
+
+TEST_F(PrintFixture, TheUsersOwnTemplatesAreReadBeforeTheProgramsOfTheSameName) {
+    printtest::XdgFolders xdg;
+    installTemplate(print::kCardTemplate);
+    installTemplate(print::kListTemplate);
+    // The user's card template: the same layout 5 mm further right.
+    QFile shipped(QStringLiteral(TAVO_TEMPLATES_DIR "/preenche2.fr3"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QString user = xdg.userTemplates() + QLatin1String(print::kCardTemplate);
+    ASSERT_TRUE(printtest::XdgFolders::write(
+        user, shipped.readAll().replace("marginLeft=\"6\"", "marginLeft=\"11\"")));
+    storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
+    preencher();
+    EXPECT_EQ(setup.report().fileName(), user);
+    double firstMark = -1;
+    for (const report::PreparedItem& item : pages().at(0).items)
+        if (item.text == QStringLiteral("*") && firstMark < 0) firstMark = item.rectMm.left();
+    EXPECT_NEAR(firstMark, 11.0 + 5.3, 1e-6);
+    // The list has no copy of the user's: the program's is read.
+    imprimir();
+    EXPECT_EQ(setup.report().fileName(), caminho + QLatin1String(print::kListTemplate));
+    // Once the user's copy is gone, the program's card template is back.
+    ASSERT_TRUE(QFile::remove(user));
+    preencher();
+    EXPECT_EQ(setup.report().fileName(), caminho + QLatin1String(print::kCardTemplate));
+}
+
+TEST_F(PrintFixture, ABrokenUserTemplateIsReportedByItsOwnName) {
+    printtest::XdgFolders xdg;
+    installTemplate(print::kCardTemplate);
+    const QString user = xdg.userTemplates() + QLatin1String(print::kCardTemplate);
+    ASSERT_TRUE(printtest::XdgFolders::write(user, "<tavoReport"));
+    storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
+    try {
+        print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr);
+        FAIL() << "a broken template should stop the command";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("templates/preenche2.fr3")))
+            << e.what();
+    }
+    EXPECT_EQ(hooks.openedCount, 0);
+    EXPECT_FALSE(bets->controlsDisabled());
 }
