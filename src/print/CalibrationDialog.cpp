@@ -1,10 +1,10 @@
 #include "CalibrationDialog.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPrinter>
