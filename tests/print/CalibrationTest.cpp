@@ -81,7 +81,8 @@ struct Fixture : ::testing::Test {
     }
 };
 
-// How far the PDF's marks are from where `c` puts the prepared pages' marks, worst case, in mm.
+// How far the edges of the PDF's marks are from where `c` puts the edges of the prepared pages'
+// marks, worst case, in mm.
 // Fails the test when a mark is missing, doubled or off by more than the tolerance.
 double worstDeviation(const QString& pdf, const std::vector<report::PreparedPage>& pages,
                       const PrinterCorrection& c, int* marksSeen = nullptr) {
@@ -106,9 +107,11 @@ double worstDeviation(const QString& pdf, const std::vector<report::PreparedPage
                 ADD_FAILURE() << "no mark at all on page " << p + 1;
                 return 1e9;
             }
+            // Every edge of the mark: left, right, top and bottom.
+            const double dx = best->centreMm.x() - want.x(), dy = best->centreMm.y() - want.y();
+            const double dw = (best->widthMm - wantW) / 2, dh = (best->heightMm - wantH) / 2;
             const double d = std::max(
-                {std::abs(best->centreMm.x() - want.x()), std::abs(best->centreMm.y() - want.y()),
-                 std::abs(best->widthMm - wantW) / 2, std::abs(best->heightMm - wantH) / 2});
+                {std::abs(dx - dw), std::abs(dx + dw), std::abs(dy - dh), std::abs(dy + dh)});
             EXPECT_LE(d, kTolerance)
                 << "page " << p + 1 << " mark at " << r.x() << "," << r.y() << " landed at "
                 << best->centreMm.x() << "," << best->centreMm.y() << " size " << best->widthMm
@@ -154,8 +157,8 @@ TEST_F(Fixture, ACalibratedPrinterGetsEveryMarkWhereTheCorrectionSaysAndGuardarS
     EXPECT_EQ(printedMarks, 26);  // 4 cards of 6 marks, a footer mark a page
     EXPECT_EQ(savedMarks, 26);
     std::printf(
-        "printed with +1.5/-0.8 mm, 97 %%: %d marks, worst %.4f mm from the transform\n"
-        "saved with \"Guardar\": %d marks, worst %.4f mm from the layout\n",
+        "printed with +1.5/-0.8 mm, 97 %%: %d marks, worst edge %.4f mm from the transform\n"
+        "saved with \"Guardar\": %d marks, worst edge %.4f mm from the layout\n",
         printedMarks, printed, savedMarks, saved);
 
     // The printer got the card's paper.
@@ -350,6 +353,8 @@ TEST_F(DialogFixture, TheTestSheetPrintsOnTheCardPaperWithTheValuesShown) {
         EXPECT_LE(d, kTolerance) << "crosshair of the cell at " << t.x() << "," << t.y();
         worst = std::max(worst, d);
     }
-    std::printf("test sheet with +1.5/-0.8 mm, 97 %%: %zu crosshairs, worst %.4f mm\n",
-                targets.size(), worst);
+    std::printf(
+        "test sheet with +1.5/-0.8 mm, 97 %%: %zu crosshairs, worst centre %.4f mm from the "
+        "transform\n",
+        targets.size(), worst);
 }
