@@ -1,11 +1,15 @@
 #include "CalibrationSheet.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "CardLayout.h"
+#include "report/FontFallback.h"
 #include "report/LayoutBuilder.h"
 #include "report/MemoryDataSource.h"
 #include "report/Report.h"
@@ -59,6 +63,15 @@ report::PreparedItem text(report::PreparedReport& sheet, const QRectF& r, const 
     item.vAlign = report::VAlign::Center;
     item.wordWrap = r.width() > 20;
     return item;
+}
+
+// How many lines `t` takes at `sizePt` in `widthMm`, measured with the face the painter will use.
+int linesFor(const QString& t, double sizePt, double widthMm) {
+    QFont font(report::FontFallback::resolveFamily(QStringLiteral("Arial")));
+    font.setPixelSize(1000);  // a large size measures finely; scaled to points below
+    const double mmPerUnit = sizePt * 25.4 / 72.0 / 1000.0;
+    const double textMm = QFontMetricsF(font).horizontalAdvance(t) * mmPerUnit;
+    return std::max(1, static_cast<int>(std::ceil(textMm / (widthMm * 0.97))));
 }
 
 QString signedMm(const QLocale& pt, double v) {
@@ -187,9 +200,14 @@ report::PreparedReport CalibrationSheet::render(const QString& printerName,
     top = std::min(top + 4.0, h - 30.0);
     const double left = kRulerAtMm + 4.0, width = w - left - 3.0;
     const QString name = printerName.isEmpty() ? QStringLiteral("(arquivo PDF)") : printerName;
+    const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
     const QStringList lines{
         QStringLiteral("Impressora: %1").arg(name),
-        QStringLiteral("Correção: %1").arg(describe(correction)),
+        QStringLiteral("Deslocamento: horizontal %1, vertical %2")
+            .arg(signedMm(pt, correction.offsetXMm), signedMm(pt, correction.offsetYMm)),
+        QStringLiteral("Escala: horizontal %1 %, vertical %2 %")
+            .arg(pt.toString(correction.scaleXPercent, 'f', 1),
+                 pt.toString(correction.scaleYPercent, 'f', 1)),
         QStringLiteral("Cruzes medidas: A = %1 (horizontal e vertical), B = %2 (horizontal), "
                        "C = %3 (vertical).")
             .arg(m_targets[0].what, m_targets[1].what, m_targets[2].what),
@@ -201,8 +219,10 @@ report::PreparedReport CalibrationSheet::render(const QString& printerName,
                               report::HAlign::Left, true));
     top += 3.4;
     for (const QString& l : lines) {
-        const double lh = l.size() > 60 ? 4.6 : 2.4;
-        page.items.push_back(text(sheet, QRectF(left, top, width, lh), l, 5.0));
+        const double lh = 2.3 * linesFor(l, 5.0, width);
+        report::PreparedItem item = text(sheet, QRectF(left, top, width, lh), l, 5.0);
+        item.vAlign = report::VAlign::Top;
+        page.items.push_back(item);
         top += lh + 0.4;
     }
     sheet.pages.push_back(std::move(page));

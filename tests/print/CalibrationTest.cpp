@@ -338,7 +338,9 @@ TEST_F(DialogFixture, TheTestSheetPrintsOnTheCardPaperWithTheValuesShown) {
         << info.toStdString();
     const QString text = run(QStringLiteral("pdftotext"), {hooks.printToPdf, "-"});
     EXPECT_TRUE(text.contains(QStringLiteral("Impressora: Laser"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("horizontal +1,5 mm, vertical -0,8 mm")))
+    EXPECT_TRUE(text.contains(QStringLiteral("Deslocamento: horizontal +1,5 mm, vertical -0,8 mm")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Escala: horizontal 97,0 %, vertical 100,0 %")))
         << text.toStdString();
 
     // Each crosshair is printed where the correction puts the centre of its cell.
