@@ -16,18 +16,6 @@ namespace {
 constexpr int kMaxHits = 36;          // six numbers against six boxes
 constexpr std::uint32_t kSmall = 64;  // numbers below this are counted by table lookup
 
-bool isApostaLayout(const store::Table& t) {
-    const store::Schema& s = t.schema();
-    if (s.count() != 7 || t.findField("CHAVE") != store::kChave ||
-        s.field(store::kChave).kind != store::FieldKind::Text)
-        return false;
-    for (int i = 0; i < 6; ++i)
-        if (t.findField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i ||
-            s.field(store::kDezena1 + i).kind != store::FieldKind::Integer)
-            return false;
-    return true;
-}
-
 // The hit count of a bet, sum over i and j of [number i == box j], taken from the draw's
 // multiplicities: a number below kSmall looks its count up; any other compares with the
 // boxes outside that range, the only ones it can equal.
@@ -209,8 +197,8 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
                                        bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
                                        bets.FieldByName("DEZENA5"), bets.FieldByName("DEZENA6")};
     store::IntSlot in[6], out[6];
-    bool direct =
-        isApostaLayout(results) && results.order() == store::TableOrder::ByKey && &bets != &results;
+    bool direct = store::hasBetLayout(results) && results.order() == store::TableOrder::ByKey &&
+                  &bets != &results;
     for (int i = 0; i < 6; ++i) {
         in[i] = fields[static_cast<std::size_t>(i)].slot();
         out[i] = results.fieldAt(store::kDezena1 + i).slot();

@@ -252,20 +252,6 @@ std::string betWord(std::int64_t n) {
     return n == 1 ? " aposta" : " apostas";
 }
 
-// True when `t` has exactly the seven `Aposta` fields, so records can be built directly.
-bool isApostaTable(const store::Table& t) {
-    const store::Schema& s = t.schema();
-    if (s.count() != 7 || t.findField("CHAVE") != store::kChave) return false;
-    if (s.field(store::kChave).kind != store::FieldKind::Text ||
-        s.field(store::kChave).size < store::kKeyWidth)
-        return false;
-    for (int i = 0; i < kSlots; ++i) {
-        if (t.findField("DEZENA" + std::to_string(i + 1)) != store::kDezena1 + i) return false;
-        if (s.field(store::kDezena1 + i).kind != store::FieldKind::Integer) return false;
-    }
-    return true;
-}
-
 std::string keyText(std::uint64_t mask, Slots& slots) {
     std::string key;
     int s = 0;
@@ -382,7 +368,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
     Drawer drawer(rng, accepted);
     BetBitmap seen;
 
-    if (!isApostaTable(bets)) {
+    if (!store::hasBetLayout(bets)) {
         guardedRun(bets, 0, count, drawer, seen);
         return;
     }

@@ -11,6 +11,17 @@ std::vector<FieldDef> apostaFields(const char* keyLabel) {
     return f;
 }
 
+bool hasBetLayout(const Table& t) {
+    const Schema& s = t.schema();
+    if (s.count() != 7 || t.findField("CHAVE") != kChave) return false;
+    if (s.field(kChave).kind != FieldKind::Text || s.field(kChave).size < kKeyWidth) return false;
+    for (int i = 0; i < 6; ++i)
+        if (t.findField("DEZENA" + std::to_string(i + 1)) != kDezena1 + i ||
+            s.field(kDezena1 + i).kind != FieldKind::Integer)
+            return false;
+    return true;
+}
+
 std::unique_ptr<Table> makeBetTable() {
     auto t = std::make_unique<Table>("ClientDataSet1", apostaFields("Chave"),
                                      TableOrder::ByUniqueKey, "CHAVE");
