@@ -264,11 +264,6 @@ std::string keyText(std::uint64_t mask, Slots& slots) {
     return key;
 }
 
-bool isKeyViolation(const store::Table& t, const std::exception& e, const std::string& key) {
-    return std::string_view(e.what()) ==
-           store::TableError(t.name(), store::msg::keyViolation(key)).what();
-}
-
 // The guarded store, one bet per attempt, as the run's plain form: Insert, CHAVE, DEZENA1..6,
 // Post; any error cancels the row and the next attempt draws afresh. Stores until `stored`
 // reaches `count`. Repeated keys (known from `seen` or refused by the table) are drawn again;
@@ -290,12 +285,20 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
                 bets.FieldByName("DEZENA" + std::to_string(i + 1))
                     .setInteger(slots[static_cast<std::size_t>(i)]);
             bets.Post();
-        } catch (const std::exception& e) {
+        } catch (const store::TableError& e) {
+            // A repeat only when the table refused this bet's own key: a key it cut or took
+            // from another field is a refusal like any other.
+            const bool repeat = e.kind() == store::TableErrorKind::KeyViolation &&
+                                bets.keyField() >= 0 && bets.current().text(bets.keyField()) == key;
             bets.Cancel();
-            if (isKeyViolation(bets, e, key)) {
+            if (repeat) {
                 seen.set(rank);
                 continue;
             }
+            if (++failures >= kMaxFailures) throw;
+            continue;
+        } catch (const std::exception&) {
+            bets.Cancel();
             if (++failures >= kMaxFailures) throw;
             continue;
         }

@@ -67,11 +67,12 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
                 rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
                 load();
                 throw store::TableError(
-                    cardTable.name(), store::msg::fieldNotFound(name) + ": " +
-                                          (key.empty() ? std::string("a aposta sem chave")
-                                                       : "a aposta \"" + key + "\"") +
-                                          " tem o número " + std::to_string(n) +
-                                          ", que não está no cartão (só há os números de 1 a 60).");
+                    store::TableErrorKind::FieldNotFound, cardTable.name(),
+                    store::msg::fieldNotFound(name) + ": " +
+                        (key.empty() ? std::string("a aposta sem chave")
+                                     : "a aposta \"" + key + "\"") +
+                        " tem o número " + std::to_string(n) +
+                        ", que não está no cartão (só há os números de 1 a 60).");
             }
             cs.setText(rec, field, "*");
         }

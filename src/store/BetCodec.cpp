@@ -247,16 +247,18 @@ ColumnMatch matchColumns(const Schema& schema, const std::string& tableName,
                 break;
             }
         if (col < 0) {
-            if (!m.error) m.error.emplace(tableName, msg::fieldNotFound(def.label));
+            if (!m.error)
+                m.error.emplace(TableErrorKind::FieldNotFound, tableName,
+                                msg::fieldNotFound(def.label));
             continue;
         }
         const ColumnKind& kind = columnKinds[static_cast<std::size_t>(col)];
         const bool fits = def.kind == FieldKind::Text ? kind.isText : kind.isWholeNumber;
         if (!fits) {
             if (!m.error)
-                m.error.emplace(tableName, "Type mismatch for field '" + def.label +
-                                               "', expecting: " + expectedKindName(def.kind) +
-                                               " actual: " + kind.name);
+                m.error.emplace(TableErrorKind::TypeMismatch, tableName,
+                                "Type mismatch for field '" + def.label + "', expecting: " +
+                                    expectedKindName(def.kind) + " actual: " + kind.name);
             continue;
         }
         m.columnOfField[static_cast<std::size_t>(f)] = col;

@@ -65,7 +65,8 @@ void Field::setString(std::string_view v) {
                 used = 0;
             }
             if (used != v.size() || n < INT32_MIN || n > INT32_MAX)
-                m_table->fail("'" + std::string(v) + "' is not a valid integer value");
+                m_table->fail(TableErrorKind::InvalidValue,
+                              "'" + std::string(v) + "' is not a valid integer value");
             m_table->setPendingInteger(m_index, static_cast<std::int32_t>(n));
         }
     }
@@ -273,12 +274,12 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
     openWithRecords(std::move(packed), n);
 }
 
-void Table::fail(const std::string& text) const {
-    throw TableError(m_name, text);
+void Table::fail(TableErrorKind kind, const std::string& text) const {
+    throw TableError(kind, m_name, text);
 }
 
 void Table::requireActive() const {
-    if (!isActive()) fail(msg::closed);
+    if (!isActive()) fail(TableErrorKind::Closed, msg::closed);
 }
 
 std::string_view Table::keyOf(const std::byte* rec) const {
@@ -345,7 +346,7 @@ Field Table::FieldByName(std::string_view name) {
         m_lastLookup = m_firstWithName[static_cast<std::size_t>(i)];
         return Field(*this, m_lastLookup);
     }
-    fail(msg::fieldNotFound(std::string(name)));
+    fail(TableErrorKind::FieldNotFound, msg::fieldNotFound(std::string(name)));
 }
 
 void Table::moveField(int from, int to) {
@@ -380,7 +381,7 @@ void Table::setFieldLabel(int field, std::string label) {
 // ---- pending row
 
 void Table::beforeFieldWrite() {
-    if (!isPending()) fail(msg::notEditing);
+    if (!isPending()) fail(TableErrorKind::NotEditing, msg::notEditing);
 }
 
 void Table::afterFieldWrite() {
@@ -467,7 +468,7 @@ void Table::Edit() {
 }
 
 void Table::Post() {
-    if (!isPending()) fail(msg::notEditing);
+    if (!isPending()) fail(TableErrorKind::NotEditing, msg::notEditing);
     const std::string_view key = keyOf(m_buffer.data());
     if (m_state == TableState::Insert) {
         // One search gives both the place and whether the key is taken.
@@ -476,7 +477,7 @@ void Table::Post() {
             bool found = false;
             pos = m_rows.upperBound(key, found);
             if (found && m_order == TableOrder::ByUniqueKey && !key.empty())
-                fail(msg::keyViolation(std::string(key)));
+                fail(TableErrorKind::KeyViolation, msg::keyViolation(std::string(key)));
         }
         const std::int64_t pending = m_pendingPos;
         notify([&](TableObserver& o) { o.rowsAboutToBeRemoved(pending, pending); });
@@ -498,7 +499,8 @@ void Table::Post() {
     // Editing a stored row.
     const std::int64_t from = m_current;
     const bool moves = m_order != TableOrder::Unordered && keyOf(m_rows.at(from)) != key;
-    if (moves && keyTaken(key, from)) fail(msg::keyViolation(std::string(key)));
+    if (moves && keyTaken(key, from))
+        fail(TableErrorKind::KeyViolation, msg::keyViolation(std::string(key)));
     if (!moves) {
         std::memcpy(m_rows.mutableAt(from), m_buffer.data(), m_schema.recordSize());
         m_state = TableState::Browse;
@@ -550,7 +552,7 @@ void Table::Delete() {
         Cancel();
         return;
     }
-    if (m_rows.size() == 0) fail(msg::empty);
+    if (m_rows.size() == 0) fail(TableErrorKind::Empty, msg::empty);
     if (m_state == TableState::Edit) {
         m_state = TableState::Browse;
         m_modified = false;

@@ -283,7 +283,7 @@ private:
     void nextSlow();
     RowRef currentSlow() const;
     bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
-    [[noreturn]] void fail(const std::string& text) const;
+    [[noreturn]] void fail(TableErrorKind kind, const std::string& text) const;
     void requireActive() const;
     void endPending();             // posts a changed pending row, cancels an unchanged one
     void startNewRow(bool atEnd);  // Insert (before the current row) or Append

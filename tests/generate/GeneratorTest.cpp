@@ -372,6 +372,27 @@ TEST(Iniciar, TableThatKeepsRefusingEndsWithItsError) {
     EXPECT_EQ(t.state(), store::TableState::Browse);
 }
 
+TEST(Iniciar, KeyViolationsOnACutKeyAreRefusalsNotRepeats) {
+    // A key of three characters holds only the first numbers of a bet: the table refuses bets
+    // that are new as repeats of another key. Those refusals count, so the run ends with the
+    // table's error instead of drawing for ever.
+    auto fields = store::apostaFields("Chave");
+    fields[store::kChave].size = 3;
+    Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+    t.open();
+    TestSource rng;
+    // Nine numbers: 84 bets, but their keys cut to three digits are the 20 sets of the first
+    // three numbers of a bet (a < b < c <= 6).
+    try {
+        iniciar(t, 30, keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9}), rng, 5);
+        ADD_FAILURE() << "no error";
+    } catch (const store::TableError& e) {
+        EXPECT_EQ(e.kind(), store::TableErrorKind::KeyViolation) << e.what();
+    }
+    EXPECT_EQ(t.recordCount(), 20);
+    EXPECT_EQ(t.state(), store::TableState::Browse);
+}
+
 TEST(BetsPossible, CountsSetsOfSix) {
     EXPECT_EQ(betsPossible(60), 50063860);
     EXPECT_EQ(betsPossible(6), 1);

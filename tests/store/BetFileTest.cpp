@@ -390,27 +390,41 @@ TEST_F(BetFileTest, MissingOrMistypedFieldNamesTheLabelAndKeepsTheRows) {
         const char* name;
         std::string content;
         const char* message;
+        TableErrorKind kind;
     } cases[] = {
         {"nodz3.dat", Packet{withoutDezena3, 0, {}}.bytes(),
-         "ClientDataSet1: Field 'Dz3' not found"},
-        {"nodz3.xml", xmlDoc(dz3Fields, ""), "ClientDataSet1: Field 'Dz3' not found"},
+         "ClientDataSet1: Field 'Dz3' not found", TableErrorKind::FieldNotFound},
+        {"nodz3.xml", xmlDoc(dz3Fields, ""), "ClientDataSet1: Field 'Dz3' not found",
+         TableErrorKind::FieldNotFound},
         {"dz1text.dat", Packet{textDezena1, 0, {}}.bytes(),
-         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String"},
+         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String",
+         TableErrorKind::TypeMismatch},
         {"dz1text.xml", xmlDoc(dz1Text, ""),
-         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String"},
+         "ClientDataSet1: Type mismatch for field 'Dz1', expecting: Integer actual: String",
+         TableErrorKind::TypeMismatch},
         {"dz2wide.dat", Packet{wideDezena2, 0, {}}.bytes(),
-         "ClientDataSet1: Type mismatch for field 'Dz2', expecting: Integer actual: LargeInt"},
-        {"nokey.dat", Packet{noKey, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
-        {"nocolumns.dat", Packet{{}, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found"},
+         "ClientDataSet1: Type mismatch for field 'Dz2', expecting: Integer actual: LargeInt",
+         TableErrorKind::TypeMismatch},
+        {"nokey.dat", Packet{noKey, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found",
+         TableErrorKind::FieldNotFound},
+        {"nocolumns.dat", Packet{{}, 0, {}}.bytes(), "ClientDataSet1: Field 'Chave' not found",
+         TableErrorKind::FieldNotFound},
         {"keynum.xml", xmlDoc("<field name=\"CHAVE\" kind=\"Integer\"/>", ""),
-         "ClientDataSet1: Type mismatch for field 'Chave', expecting: String actual: Integer"},
+         "ClientDataSet1: Type mismatch for field 'Chave', expecting: String actual: Integer",
+         TableErrorKind::TypeMismatch},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto t = makeBetTable();
         storeRow(*t, bet("123456", {1, 2, 3, 4, 5, 6}));
         writeFile(path(c.name), c.content);
-        EXPECT_EQ(errorOf([&] { LoadFromFile(*t, path(c.name)); }), c.message);
+        try {
+            LoadFromFile(*t, path(c.name));
+            ADD_FAILURE() << "loaded";
+        } catch (const TableError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(e.kind(), c.kind);
+        }
         EXPECT_TRUE(t->isActive());
         EXPECT_EQ(rowsOf(*t), std::vector<Row>{bet("123456", {1, 2, 3, 4, 5, 6})});
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,47 @@ TEST(Table, ClosedTableRefusesOperations) {
     t->DisableControls();
     t->EnableControls();
     EXPECT_EQ(t->recordCount(), 0);
+}
+
+// Code acts on the kind; the user reads the text, which stays the engine's own.
+TEST(Table, ErrorsCarryTheirKind) {
+    const struct {
+        const char* name;
+        std::function<void(Table&)> op;
+        TableErrorKind kind;
+        std::string text;
+    } cases[] = {
+        {"closed", [](Table& t) { t.close(), t.Insert(); }, TableErrorKind::Closed, msg::closed},
+        {"post without a pending row", [](Table& t) { t.Post(); }, TableErrorKind::NotEditing,
+         msg::notEditing},
+        {"write without a pending row", [](Table& t) { t.FieldByName("CHAVE").setString("1"); },
+         TableErrorKind::NotEditing, msg::notEditing},
+        {"delete on an empty table", [](Table& t) { t.EmptyDataSet(), t.Delete(); },
+         TableErrorKind::Empty, msg::empty},
+        {"missing field", [](Table& t) { t.FieldByName("DEZENA7"); }, TableErrorKind::FieldNotFound,
+         msg::fieldNotFound("DEZENA7")},
+        {"text that is no number",
+         [](Table& t) { t.Insert(), t.FieldByName("DEZENA1").setString("x1"); },
+         TableErrorKind::InvalidValue, "'x1' is not a valid integer value"},
+        {"repeated key on insert",
+         [](Table& t) { t.Insert(), t.FieldByName("CHAVE").setString("123456"), t.Post(); },
+         TableErrorKind::KeyViolation, msg::keyViolation("123456")},
+        {"repeated key on edit",
+         [](Table& t) { t.Last(), t.Edit(), t.FieldByName("CHAVE").setString("123456"), t.Post(); },
+         TableErrorKind::KeyViolation, msg::keyViolation("123456")},
+    };
+    for (const auto& c : cases) {
+        auto t = makeBetTable();
+        storeBet(*t, "123456");
+        storeBet(*t, "234567");
+        try {
+            c.op(*t);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const TableError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.name;
+            EXPECT_EQ(std::string(e.what()), "ClientDataSet1: " + c.text) << c.name;
+        }
+    }
 }
 
 TEST(Table, CloseKeepsRowsForReopen) {
