@@ -6,6 +6,7 @@
 
 #include "store/BetTables.h"
 #include "store/LargeBlocks.h"
+#include "store/SortedBetWriter.h"
 
 // How a run draws and stores its bets, and why it is the same as drawing bet after bet:
 //
@@ -309,27 +310,18 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
 }
 
 // Stores `codes` (ascending, distinct) and makes row `current` (0-based among them) current.
-// Returns false, storing nothing, when the table is not empty; the caller then goes on with the
-// guarded store.
+// Returns false, storing nothing, when the table cannot take them at once; the caller then goes
+// on with the guarded store.
 bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
-    // Only into the table just emptied: the rows are distinct keys in key order, which is what
-    // the unique rule would keep, so they are written straight into the table's storage.
-    if (bets.recordCount() != 0) return false;
-    const store::Schema& schema = bets.schema();
-    std::vector<std::byte> templ(schema.recordSize());
-    schema.clear(templ.data());
-    store::RowStore::Chain chain = bets.newChain(templ.data());
+    // The rows are distinct keys in key order, which is what the unique rule would keep.
+    if (!store::SortedBetWriter::accepts(bets)) return false;
+    store::SortedBetWriter writer(bets);
     Decoded d;
     for (std::uint64_t code : codes) {
-        std::byte* rec = chain.slot();
         decode(code, d);
-        schema.setText(rec, store::kChave,
-                       std::string_view(d.key, static_cast<std::size_t>(d.keyLength)));
-        for (int s = 0; s < kSlots; ++s) schema.setInteger(rec, store::kDezena1 + s, d.numbers[s]);
-        chain.keep();
+        writer.append(std::string_view(d.key, static_cast<std::size_t>(d.keyLength)), d.numbers);
     }
-    bets.openWithChain(chain);
-    bets.setRecNo(static_cast<std::int64_t>(current) + 1);
+    writer.finish(static_cast<std::int64_t>(current));
     return true;
 }
 
