@@ -31,24 +31,27 @@ CountedBetWriter::CountedBetWriter(Table& results, const BetScan& source, int ma
     m_packing = BetScan::packingOf(m_table);
     if (m_packing != source.packing()) m_packing = BetScan::Packing::Slots;
 
-    std::vector<int> counts(static_cast<std::size_t>(std::max(maxCount, 0)));
-    std::iota(counts.begin(), counts.end(), 1);
-    std::sort(counts.begin(), counts.end(),
-              [](int a, int b) { return std::to_string(a) < std::to_string(b); });
-    m_chains.reserve(counts.size());
-    m_byCount.resize(counts.size());
     std::vector<std::byte> templ(s.recordSize());
-    for (int count : counts) {
+    m_chains.reserve(static_cast<std::size_t>(std::max(maxCount, 0)));
+    for (int count = 1; count <= maxCount; ++count) {
         s.clear(templ.data());
         s.setText(templ.data(), kChave, std::to_string(count));
         for (int i = 0; i < 6; ++i) s.setInteger(templ.data(), kDezena1 + i, 0);
         m_chains.push_back(m_table.newChain(templ.data()));
-        m_byCount[static_cast<std::size_t>(count - 1)] = &m_chains.back();
     }
 }
 
 std::int64_t CountedBetWriter::finish() {
-    return m_table.appendChains(m_chains);
+    // In the counts' text order, so that the table links them in as they are.
+    std::vector<int> order(m_chains.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [](int a, int b) { return std::to_string(a + 1) < std::to_string(b + 1); });
+    std::vector<RowStore::Chain> ordered;
+    ordered.reserve(order.size());
+    for (int i : order) ordered.push_back(std::move(m_chains[static_cast<std::size_t>(i)]));
+    m_chains.clear();
+    return m_table.appendChains(ordered);
 }
 
 }  // namespace store

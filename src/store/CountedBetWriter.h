@@ -11,7 +11,7 @@ namespace store {
 
 // Rows of a result table (the bet layout, ordered by key with repeats) that pair a count, as
 // the key, with the six numbers of a scanned bet. They are written straight into storage, one
-// run of rows per count, and stored in finish() after the table's rows in key order (the
+// run of rows per count, and stored by finish() after the table's rows in key order (the
 // counts' text order: "1", "10", ..., "19", "2", ...) in one batch.
 class CountedBetWriter {
 public:
@@ -30,7 +30,7 @@ public:
     // source). A number without a value gives 0, with a value.
     template <BetScan::Packing P>
     void append(int count, const BetScan::Run<P>& run, std::int64_t i) {
-        RowStore::Chain& c = *m_byCount[static_cast<std::size_t>(count - 1)];
+        RowStore::Chain& c = m_chains[static_cast<std::size_t>(count - 1)];
         std::byte* d = c.slot();
         if constexpr (P != BetScan::Packing::Slots) {
             if (m_packing == P) {
@@ -47,7 +47,8 @@ public:
         c.keep();
     }
 
-    // Stores the rows appended since the last finish; returns how many.
+    // Stores the rows; returns how many. The writer takes no rows after it; a second call
+    // stores nothing.
     std::int64_t finish();
 
 private:
