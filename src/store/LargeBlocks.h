@@ -9,6 +9,11 @@
 namespace store {
 
 // Memory in whole huge pages (2 MB, aligned) for table leaves and big work buffers.
+// A public facility of the store, not an internal of the tables: the folders above it take
+// their big buffers here too (LargeArray), so that the pages a command's buffers give back go
+// to the rows of the next command. Measured: a check of 10,000,000 bets right after their
+// generation took about half the time (107-148 ms against 197-269 ms) with the generator's
+// codes here rather than in buffers of its own.
 // Given-back blocks are kept for the next big user, up to a share of the machine's memory,
 // and marked so the kernel may reclaim them under pressure: a command that follows another
 // (a check after a generation, a second check) then writes into pages the process already
