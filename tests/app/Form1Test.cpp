@@ -365,8 +365,10 @@ TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
     showActive();
     const QPoint screenCentre = form.screen()->availableGeometry().center();
-    // The platform may add a frame around the client area; the whole stands in the middle.
-    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+    // The platform may add a frame around the client area; the whole stands in the middle once
+    // the platform has told the frame's size.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (form.frameGeometry().center() - screenCentre).manhattanLength() <= 2; }));
 
     auto* button = child<QPushButton>("Button1");
     button->setToolTip("hint");
