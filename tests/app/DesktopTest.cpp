@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/DualListDialog.h"
 #include "app/RealPrompts.h"
@@ -80,5 +81,21 @@ TEST_F(Desktop, TheLayoutWarningAtStartStandsInTheMiddle) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // The window manager and the first start of the toolkit may take a moment: wait until a
+    // first window has its frame (shown again if the manager came up after it was mapped).
+    {
+        QWidget probe;
+        probe.resize(100, 100);
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+            probe.show();
+            ready = framed(&probe);
+            probe.hide();
+        }
+        if (!ready) {
+            std::fprintf(stderr, "no window manager framed a window\n");
+            return 1;
+        }
+    }
     return RUN_ALL_TESTS();
 }
