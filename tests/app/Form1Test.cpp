@@ -446,9 +446,8 @@ TEST(Form1Layout, TheLayoutWarningAtStartIsCentredOverTheWindow) {
         EXPECT_LE((box.center() - window.center()).manhattanLength(), 2);
         EXPECT_LE((box.center() - screenCentre).manhattanLength(), 2);
         // And the window itself, once the platform has told its frame.
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            return (form.frameGeometry().center() - screenCentre).manhattanLength() <= 2;
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (form.frameGeometry().center() - screenCentre).manhattanLength() <= 2; }));
     }
     views::Prompts::setInstance(nullptr);
     views::LayoutStore::setPath(previous);
