@@ -164,8 +164,8 @@ void draw(QPainter& p, const Colours& c, PreviewIcon kind) {
             p.drawRect(QRectF(16.5, 5, 2.5, 14));
             break;
         case PreviewIcon::Calibrate:
-            drawPage(p, QRectF(4.5, 2.5, 15, 19));
-            p.setPen(QPen(kAccent, 1.4));
+            drawPage(p, c, QRectF(4.5, 2.5, 15, 19));
+            p.setPen(QPen(c.accent, 1.4));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QPointF(12, 12), 4, 4);
             p.drawLine(QPointF(12, 5.5), QPointF(12, 18.5));
