@@ -6,6 +6,9 @@ if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v openbox >/dev/null 2>&1
   echo "xvfb-run or openbox not installed: desktop tests skipped"
   exit 77
 fi
+# Under the sanitizers: what D-Bus keeps until exit is not ours to report.
+LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/desktop.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 rc_file=$(mktemp)
 log_file=$(mktemp)
 trap 'rm -f "$rc_file" "$log_file"' EXIT
