@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <functional>
 
+#include "FrameCentring.h"
 #include "WindowFont.h"
 
 namespace app {
@@ -90,7 +91,9 @@ DualListDialog::DualListDialog(QWidget* parent, const QStringList& left, const Q
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("DualListDialog"));
-    setWindowTitle(QString());
+    // No title text. An empty title would not do: the platform then shows the program's name.
+    setWindowTitle(QStringLiteral(" "));
+    new FrameCentring(this);  // centred on the screen, frame and all
     setFont(windowFont());
     setFixedSize(397, 280);
 
@@ -186,20 +189,6 @@ void DualListDialog::updateButtons() {
     m_includeAll->setEnabled(m_left->count() > 0);
     m_exclude->setEnabled(!m_right->selectedItems().isEmpty());
     m_excludeAll->setEnabled(m_right->count() > 0);
-}
-
-void DualListDialog::showEvent(QShowEvent* event) {
-    if (!m_centred) {
-        m_centred = true;
-        QScreen* screen =
-            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect r = rect();
-            r.moveCenter(screen->availableGeometry().center());
-            move(r.topLeft());
-        }
-    }
-    QDialog::showEvent(event);
 }
 
 }  // namespace app

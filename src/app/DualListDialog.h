@@ -27,9 +27,6 @@ public:
     void moveSelected(bool leftToRight);
     void moveAll(bool leftToRight);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void updateButtons();
 
@@ -44,7 +41,6 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QPushButton* m_help;
-    bool m_centred = false;
 };
 
 }  // namespace app

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "DualListDialog.h"
+#include "FrameCentring.h"
 
 namespace app {
 
@@ -15,13 +17,27 @@ QString boxTitle() {
     return QCoreApplication::applicationName();
 }
 
-// Both bet-file dialogs: one "XML Files" filter, "xml" added to a typed name without an
-// extension, the last confirmed name offered again, title and folder left to the system.
+// A message box centred over its window (on the screen without one), whose buttons read exactly
+// "OK" and "Cancel" in any language: Qt's translation would name them in the user's, and these
+// texts are the program's own.
+bool runBox(QWidget* parent, QMessageBox::Icon icon, const QString& text, bool withCancel) {
+    QMessageBox box(icon, boxTitle(), text, QMessageBox::NoButton, parent);
+    new FrameCentring(&box, parent);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    box.setDefaultButton(ok);
+    if (withCancel) box.addButton(QMessageBox::Cancel)->setText(QStringLiteral("Cancel"));
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+// Both bet-file dialogs: the system's own where the platform has one (Qt's otherwise), one
+// "XML Files" filter, "xml" added to a typed name without an extension, no question before
+// replacing a file, the last confirmed name offered again, title and folder left to the system.
 QString runFileDialog(QWidget* parent, const QString& lastName, QFileDialog::AcceptMode mode) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);  // the open dialog does not require an existing file
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setNameFilter(QStringLiteral("XML Files (*.xml)"));
@@ -36,16 +52,15 @@ QString runFileDialog(QWidget* parent, const QString& lastName, QFileDialog::Acc
 }  // namespace
 
 void RealPrompts::error(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, boxTitle(), text);
+    runBox(parent, QMessageBox::Critical, text, false);
 }
 
 void RealPrompts::warning(QWidget* parent, const QString& text) {
-    QMessageBox::warning(parent, boxTitle(), text);
+    runBox(parent, QMessageBox::Warning, text, false);
 }
 
 bool RealPrompts::confirm(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, boxTitle(), text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    return runBox(parent, QMessageBox::Question, text, true);
 }
 
 QString RealPrompts::saveFileName(QWidget* parent, const QString& lastName) {

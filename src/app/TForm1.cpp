@@ -13,6 +13,8 @@
 #include <QShowEvent>
 #include <array>
 
+#include "AppIcon.h"
+#include "FrameCentring.h"
 #include "SpinEdit.h"
 #include "WindowFont.h"
 #include "check/HitCounter.h"
@@ -78,6 +80,8 @@ TForm1::TForm1(QWidget* parent)
       m_print(std::make_unique<print::PrintSetup>(*ClientDataSet1, *PreencheDataSet)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(appIcon());
+    m_centring = new FrameCentring(this);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(windowFont());
     setBackgroundRole(QPalette::Button);
@@ -197,17 +201,14 @@ void TForm1::setKeyboardOrder() {
     wwDBGrid1->setFocus();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    if (!m_shownOnce && !event->spontaneous()) {
+void TForm1::setVisible(bool visible) {
+    // Placed before the controls are shown: a grid that warns about its stored layout as it is
+    // shown puts the warning over the window, so the window must be where it will appear.
+    if (visible && !m_shownOnce) {
         m_shownOnce = true;
-        if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            // move() places the frame, so centre the frame (where the platform knows it yet).
-            QRect r(QPoint(0, 0), frameGeometry().size());
-            r.moveCenter(s->availableGeometry().center());
-            move(r.topLeft());
-        }
+        m_centring->place();
     }
-    QWidget::showEvent(event);
+    QWidget::setVisible(visible);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace app {
 
+class FrameCentring;
 class SpinEdit;
 
 // Everything in `path` up to and including its last path separator ("/" or "\").
@@ -55,8 +56,9 @@ public:
     // SpinEdit1..SpinEdit6, n from 1 to 6.
     SpinEdit* drawnSpin(int n) const { return m_drawn[n - 1]; }
 
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -79,6 +81,7 @@ private:
     QString m_lastSaveName;  // offered again by the next "Salvar"
     QString m_lastOpenName;  // offered again by the next "Ler"
     bool m_shownOnce = false;
+    FrameCentring* m_centring = nullptr;
 
     // Data controls (grids and navigators).
     QWidget* wwDBNavigator1 = nullptr;

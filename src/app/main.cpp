@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include "AppSetup.h"
 #include "RealPrompts.h"
 #include "TForm1.h"
 #include "views/Prompts.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    app::setUpApplication();
     app::RealPrompts prompts;
     views::Prompts::setDefault(&prompts);
     int code = 0;

@@ -1,34 +1,54 @@
 #include "PreviewIcons.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 namespace preview {
 
 namespace {
 
-const QColor kInk(0x30, 0x40, 0x55);
 const QColor kPaper(0xff, 0xff, 0xff);
-const QColor kAccent(0x2a, 0x7a, 0xd0);
 
-void drawPage(QPainter& p, const QRectF& r) {
-    p.setPen(QPen(kInk, 1.2));
+// The colours of one drawing: lines in the toolbar's text colour, so they stand out on a light
+// or a dark toolbar alike; paper stays white; the accent is lighter on a dark toolbar.
+struct Colours {
+    QColor ink;
+    QColor accent;
+};
+
+Colours coloursFor(QIcon::Mode mode) {
+    const QPalette pal = QGuiApplication::palette();
+    const QPalette::ColorGroup group =
+        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    Colours c;
+    c.ink = pal.color(group, QPalette::WindowText);
+    const bool dark = pal.color(group, QPalette::Window).lightness() < 128;
+    c.accent = dark ? QColor(0x6c, 0xb4, 0xf8) : QColor(0x2a, 0x7a, 0xd0);
+    if (mode == QIcon::Disabled) c.accent = c.ink;
+    return c;
+}
+
+void drawPage(QPainter& p, const Colours& c, const QRectF& r) {
+    p.setPen(QPen(c.ink, 1.2));
     p.setBrush(kPaper);
     p.drawRect(r);
 }
 
-void drawMagnifier(QPainter& p, int sign) {
-    p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
+void drawMagnifier(QPainter& p, const Colours& c, int sign) {
+    p.setPen(QPen(c.ink, 2.2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(QColor(0xdd, 0xee, 0xff));
     p.drawEllipse(QRectF(3, 3, 12, 12));
     p.drawLine(QPointF(13.5, 13.5), QPointF(20.5, 20.5));
-    p.setPen(QPen(kAccent, 1.8));
+    p.setPen(QPen(c.accent, 1.8));
     if (sign != 0) p.drawLine(QPointF(6, 9), QPointF(12, 9));
     if (sign > 0) p.drawLine(QPointF(9, 6), QPointF(9, 12));
 }
 
-void drawTriangle(QPainter& p, bool left, double x) {
+void drawTriangle(QPainter& p, const Colours& c, bool left, double x) {
     QPainterPath path;
     if (left) {
         path.moveTo(x + 7, 5);
@@ -41,22 +61,22 @@ void drawTriangle(QPainter& p, bool left, double x) {
     }
     path.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
+    p.setBrush(c.accent);
     p.drawPath(path);
 }
 
 // Draws `kind` on a 24 x 24 design grid.
-void draw(QPainter& p, PreviewIcon kind) {
+void draw(QPainter& p, const Colours& c, PreviewIcon kind) {
     switch (kind) {
         case PreviewIcon::Print:
-            p.setPen(QPen(kInk, 1.2));
+            p.setPen(QPen(c.ink, 1.2));
             p.setBrush(kPaper);
             p.drawRect(QRectF(7, 3, 10, 7));
             p.setBrush(QColor(0x9a, 0xa8, 0xb8));
             p.drawRoundedRect(QRectF(2.5, 9.5, 19, 8), 1.5, 1.5);
             p.setBrush(kPaper);
             p.drawRect(QRectF(7, 14, 10, 7));
-            p.setPen(QPen(kInk, 0.8));
+            p.setPen(QPen(c.ink, 0.8));
             p.drawLine(QPointF(9, 17), QPointF(15, 17));
             p.drawLine(QPointF(9, 19), QPointF(14, 19));
             p.setPen(Qt::NoPen);
@@ -64,7 +84,7 @@ void draw(QPainter& p, PreviewIcon kind) {
             p.drawEllipse(QRectF(18, 11.5, 2, 2));
             break;
         case PreviewIcon::Open:
-            p.setPen(QPen(kInk, 1.2));
+            p.setPen(QPen(c.ink, 1.2));
             p.setBrush(QColor(0xf0, 0xc0, 0x50));
             p.drawRect(QRectF(2.5, 6.5, 18, 13));
             p.drawRect(QRectF(2.5, 4.5, 7, 2));
@@ -73,8 +93,8 @@ void draw(QPainter& p, PreviewIcon kind) {
                 {QPointF(5, 10), QPointF(22, 10), QPointF(20, 19.5), QPointF(2.5, 19.5)}));
             break;
         case PreviewIcon::Save:
-            p.setPen(QPen(kInk, 1.2));
-            p.setBrush(kAccent);
+            p.setPen(QPen(c.ink, 1.2));
+            p.setBrush(c.accent);
             p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 1.5, 1.5);
             p.setBrush(kPaper);
             p.drawRect(QRectF(7, 3.5, 10, 6));
@@ -82,32 +102,32 @@ void draw(QPainter& p, PreviewIcon kind) {
             p.drawRect(QRectF(6.5, 13, 11, 7.5));
             break;
         case PreviewIcon::Find:
-            drawMagnifier(p, 0);
+            drawMagnifier(p, c, 0);
             break;
         case PreviewIcon::ZoomIn:
-            drawMagnifier(p, +1);
+            drawMagnifier(p, c, +1);
             break;
         case PreviewIcon::ZoomOut:
-            drawMagnifier(p, -1);
+            drawMagnifier(p, c, -1);
             break;
         case PreviewIcon::Zoom: {
-            drawPage(p, QRectF(4.5, 2.5, 15, 19));
-            p.setPen(QPen(kAccent, 1.5));
+            drawPage(p, c, QRectF(4.5, 2.5, 15, 19));
+            p.setPen(QPen(c.accent, 1.5));
             p.drawRect(QRectF(8, 7, 8, 8));
             break;
         }
         case PreviewIcon::FullScreen:
-            p.setPen(QPen(kInk, 2.0, Qt::SolidLine, Qt::SquareCap));
+            p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::SquareCap));
             p.drawPolyline(QPolygonF({QPointF(3, 9), QPointF(3, 3), QPointF(9, 3)}));
             p.drawPolyline(QPolygonF({QPointF(15, 3), QPointF(21, 3), QPointF(21, 9)}));
             p.drawPolyline(QPolygonF({QPointF(21, 15), QPointF(21, 21), QPointF(15, 21)}));
             p.drawPolyline(QPolygonF({QPointF(9, 21), QPointF(3, 21), QPointF(3, 15)}));
             p.setPen(Qt::NoPen);
-            p.setBrush(kAccent);
+            p.setBrush(c.accent);
             p.drawRect(QRectF(7, 7, 10, 10));
             break;
         case PreviewIcon::Outline:
-            p.setPen(QPen(kInk, 1.6));
+            p.setPen(QPen(c.ink, 1.6));
             for (int i = 0; i < 4; ++i) {
                 const double y = 5 + i * 4.5;
                 const double indent = (i == 0) ? 3 : 7;
@@ -116,35 +136,36 @@ void draw(QPainter& p, PreviewIcon kind) {
             break;
         case PreviewIcon::Thumbnails:
             for (int r = 0; r < 2; ++r)
-                for (int c = 0; c < 2; ++c) drawPage(p, QRectF(3.5 + c * 9, 2.5 + r * 10, 7, 9));
+                for (int col = 0; col < 2; ++col)
+                    drawPage(p, c, QRectF(3.5 + col * 9, 2.5 + r * 10, 7, 9));
             break;
         case PreviewIcon::Margins:
-            drawPage(p, QRectF(4.5, 2.5, 15, 19));
-            p.setPen(QPen(kAccent, 1.0, Qt::DashLine));
+            drawPage(p, c, QRectF(4.5, 2.5, 15, 19));
+            p.setPen(QPen(c.accent, 1.0, Qt::DashLine));
             p.setBrush(Qt::NoBrush);
             p.drawRect(QRectF(7.5, 5.5, 9, 13));
             break;
         case PreviewIcon::First:
             p.setPen(Qt::NoPen);
-            p.setBrush(kAccent);
+            p.setBrush(c.accent);
             p.drawRect(QRectF(5, 5, 2.5, 14));
-            drawTriangle(p, true, 9);
+            drawTriangle(p, c, true, 9);
             break;
         case PreviewIcon::Prior:
-            drawTriangle(p, true, 8);
+            drawTriangle(p, c, true, 8);
             break;
         case PreviewIcon::Next:
-            drawTriangle(p, false, 9);
+            drawTriangle(p, c, false, 9);
             break;
         case PreviewIcon::Last:
-            drawTriangle(p, false, 8);
+            drawTriangle(p, c, false, 8);
             p.setPen(Qt::NoPen);
-            p.setBrush(kAccent);
+            p.setBrush(c.accent);
             p.drawRect(QRectF(16.5, 5, 2.5, 14));
             break;
         case PreviewIcon::Calibrate:
-            drawPage(p, QRectF(4.5, 2.5, 15, 19));
-            p.setPen(QPen(kAccent, 1.4));
+            drawPage(p, c, QRectF(4.5, 2.5, 15, 19));
+            p.setPen(QPen(c.accent, 1.4));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QPointF(12, 12), 4, 4);
             p.drawLine(QPointF(12, 5.5), QPointF(12, 18.5));
@@ -153,21 +174,37 @@ void draw(QPainter& p, PreviewIcon kind) {
     }
 }
 
+// Draws at whatever size is asked, in the palette in force when drawing.
+class PreviewIconEngine : public QIconEngine {
+public:
+    explicit PreviewIconEngine(PreviewIcon kind) : m_kind(kind) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        const Colours colours = coloursFor(mode);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 24.0, rect.height() / 24.0);
+        draw(*painter, colours, m_kind);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new PreviewIconEngine(m_kind); }
+    QString key() const override { return QStringLiteral("tavo-preview"); }
+
+private:
+    PreviewIcon m_kind;
+};
+
 }  // namespace
 
 QIcon previewIcon(PreviewIcon kind) {
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
-        draw(painter, kind);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new PreviewIconEngine(kind));
 }
 
 }  // namespace preview

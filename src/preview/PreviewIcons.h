@@ -24,7 +24,8 @@ enum class PreviewIcon {
     Calibrate
 };
 
-// The icon for `kind`, drawn at 16, 24 and 32 pixels.
+// The icon for `kind`, drawn at any size when shown, its lines in the palette's text colour so
+// that it stays visible on a dark theme.
 QIcon previewIcon(PreviewIcon kind);
 
 }  // namespace preview

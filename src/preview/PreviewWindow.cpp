@@ -539,9 +539,8 @@ void PreviewWindow::print() {
 }
 
 void PreviewWindow::openPrepared() {
-    const QString path =
-        m_hooks.openFileName(this, QStringLiteral("Abrir"),
-                             kPreparedFilter + QStringLiteral(";;Todos os ficheiros (*)"));
+    const QString path = m_hooks.openFileName(
+        this, QStringLiteral("Abrir"), kPreparedFilter + QStringLiteral(";;Todos os arquivos (*)"));
     if (path.isEmpty()) return;
     try {
         report::PreparedReport loaded = report::PreparedReport::loadFromFile(path);

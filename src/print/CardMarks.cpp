@@ -54,25 +54,27 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
     };
 
     for (; !bets.Eof(); bets.Next()) {
-        const store::RowRef bet = bets.current();
+        const store::RowRef row = bets.current();
         rows.resize(rows.size() + rs);
         std::byte* rec = rows.data() + static_cast<std::size_t>(count) * rs;
         for (const store::Field& f : dz) {
             const std::int32_t n =
-                f.def().kind == store::FieldKind::Integer ? bet.integer(f.index()) : f.asInteger();
+                f.def().kind == store::FieldKind::Integer ? row.integer(f.index()) : f.asInteger();
             const int field = n >= 1 && n <= kBoxes ? box[n] : -1;
             if (field < 0) {
                 const std::string name = "C" + std::to_string(n);
-                const std::string key = chave >= 0 ? std::string(bet.text(chave)) : std::string();
+                const std::string key = chave >= 0 ? std::string(row.text(chave)) : std::string();
                 rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
                 load();
-                throw store::TableError(
-                    store::TableErrorKind::FieldNotFound, cardTable.name(),
-                    store::msg::fieldNotFound(name) + ": " +
-                        (key.empty() ? std::string("a aposta sem chave")
-                                     : "a aposta \"" + key + "\"") +
-                        " tem o número " + std::to_string(n) +
-                        ", que não está no cartão (só há os números de 1 a 60).");
+                // The table's own error, then one sentence saying which bet and why.
+                const std::string who =
+                    key.empty() ? std::string("A aposta sem chave") : "A aposta \"" + key + "\"";
+                const std::string number = row.isNull(f.index())
+                                               ? std::string("um número em branco")
+                                               : "o número " + std::to_string(n);
+                throw store::TableError(store::TableErrorKind::FieldNotFound, cardTable.name(),
+                                        store::msg::fieldNotFound(name) + ". " + who + " tem " +
+                                            number + ", e o volante só tem os números de 1 a 60.");
             }
             cs.setText(rec, field, "*");
         }

@@ -1,8 +1,11 @@
 #include "PagePainter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <stdexcept>
 
 #include "FontFallback.h"
@@ -121,18 +124,46 @@ QPageLayout pageLayoutFor(const PreparedPage& page) {
     return layout;
 }
 
+namespace {
+
+// Why `path` cannot be created, in words a user can act on; the system's words otherwise.
+QString whyNotCreated(const QString& path, const QString& systemReason) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    if (file.isDir()) return QStringLiteral("é uma pasta");
+    if (!folder.exists()) return QStringLiteral("a pasta %1 não existe").arg(folder.filePath());
+    if (!folder.isDir()) return QStringLiteral("%1 não é uma pasta").arg(folder.filePath());
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("não há permissão para alterar esse arquivo");
+    if (!file.exists() && !folder.isWritable())
+        return QStringLiteral("não há permissão para gravar na pasta %1").arg(folder.filePath());
+    return systemReason;
+}
+
+[[noreturn]] void failPdf(const QString& what, const QString& path, const QString& reason) {
+    throw std::runtime_error(QStringLiteral("Não foi possível %1 o arquivo PDF '%2': %3.")
+                                 .arg(what, path, reason)
+                                 .toStdString());
+}
+
+}  // namespace
+
 void exportPdf(const PreparedReport& report, const QString& path) {
     if (report.pages.empty())
         throw std::runtime_error("O relatório não tem páginas para exportar.");
-    QPdfWriter writer(path);
+    // Written beside the target and put in its place only when complete: a failed export
+    // leaves an earlier file of that name as it was.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);  // a writable file in a folder that is not
+    if (!file.open(QIODevice::WriteOnly))
+        failPdf(QStringLiteral("criar"), path, whyNotCreated(path, file.errorString()));
+    QPdfWriter writer(&file);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("tavo"));
     writer.setTitle(report.name);
     writer.setPageLayout(pageLayoutFor(report.pages.front()));
     QPainter painter;
-    if (!painter.begin(&writer))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível criar o ficheiro PDF '%1'.").arg(path).toStdString());
+    if (!painter.begin(&writer)) failPdf(QStringLiteral("criar"), path, file.errorString());
     const double pxPerMm = writer.resolution() / 25.4;
     for (size_t i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
@@ -145,9 +176,12 @@ void exportPdf(const PreparedReport& report, const QString& path) {
         PagePainter::paint(painter, report.pages[i], report.fonts);
         painter.restore();
     }
-    if (!painter.end())
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível gravar o ficheiro PDF '%1'.").arg(path).toStdString());
+    const bool painted = painter.end();
+    if (!painted || !file.commit()) {
+        const QString reason = file.errorString();
+        failPdf(QStringLiteral("gravar"), path,
+                QStringLiteral("a gravação falhou (o disco pode estar cheio): %1").arg(reason));
+    }
 }
 
 }  // namespace report

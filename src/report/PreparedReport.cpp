@@ -62,7 +62,7 @@ private:
 
 [[noreturn]] void failLoad(const QString& path, const QString& why) {
     throw std::runtime_error(
-        QStringLiteral("O ficheiro '%1' não é um relatório preparado válido: %2.")
+        QStringLiteral("O arquivo '%1' não é um relatório preparado válido: %2.")
             .arg(path, why)
             .toStdString());
 }
@@ -102,7 +102,7 @@ std::optional<TextPosition> PreparedReport::find(const QString& text,
 void PreparedReport::saveToFile(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo '%1': %2.")
                                      .arg(path, file.errorString())
                                      .toStdString());
     QDataStream out(&file);
@@ -130,7 +130,7 @@ void PreparedReport::saveToFile(const QString& path) const {
         }
     }
     if (out.status() != QDataStream::Ok || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo '%1': %2.")
                                      .arg(path, file.errorString())
                                      .toStdString());
 }
@@ -138,7 +138,7 @@ void PreparedReport::saveToFile(const QString& path) const {
 PreparedReport PreparedReport::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) failLoad(path, file.errorString());
-    if (file.size() > kMaxFileBytes) failLoad(path, QStringLiteral("ficheiro demasiado grande"));
+    if (file.size() > kMaxFileBytes) failLoad(path, QStringLiteral("arquivo grande demais"));
     const QByteArray data = file.readAll();
     if (data.size() < static_cast<qsizetype>(sizeof kMagic) ||
         !data.startsWith(QByteArray(kMagic, sizeof kMagic)))
@@ -150,7 +150,7 @@ PreparedReport PreparedReport::loadFromFile(const QString& path) {
         if (in.get<quint32>() != kVersion) Reader::bad("versão não suportada");
         r.name = in.text();
         const quint32 fontCount = in.get<quint32>();
-        if (fontCount > kMaxFonts) Reader::bad("demasiadas fontes");
+        if (fontCount > kMaxFonts) Reader::bad("fontes demais");
         for (quint32 i = 0; i < fontCount; ++i) {
             FontSpec f;
             f.family = in.text();
@@ -162,14 +162,14 @@ PreparedReport PreparedReport::loadFromFile(const QString& path) {
             r.fonts.push_back(std::move(f));
         }
         const quint32 pageCount = in.get<quint32>();
-        if (pageCount > kMaxPages) Reader::bad("demasiadas páginas");
+        if (pageCount > kMaxPages) Reader::bad("páginas demais");
         for (quint32 p = 0; p < pageCount; ++p) {
             PreparedPage page;
             const double w = in.mm();
             const double h = in.mm();
             page.sizeMm = QSizeF(w, h);
             const quint32 itemCount = in.get<quint32>();
-            if (itemCount > kMaxItemsPerPage) Reader::bad("demasiados elementos numa página");
+            if (itemCount > kMaxItemsPerPage) Reader::bad("elementos demais em uma página");
             for (quint32 i = 0; i < itemCount; ++i) {
                 PreparedItem it;
                 it.text = in.text();

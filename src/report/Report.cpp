@@ -21,7 +21,7 @@ bool Report::LoadFromFile(const QString& path, bool failWhenMissing) {
     if (!QFileInfo::exists(path)) {
         if (failWhenMissing)
             throw std::runtime_error(
-                QStringLiteral("O ficheiro '%1' não existe.").arg(path).toStdString());
+                QStringLiteral("O arquivo '%1' não existe.").arg(path).toStdString());
         return false;
     }
     // Read into a temporary: a bad file leaves the definition empty, never half read.

@@ -128,7 +128,7 @@ VAlign vAlign(const pugi::xml_node& node) {
 
 void count(int& n, int max, const char* what) {
     if (++n > max)
-        fail(QStringLiteral("demasiados elementos <%1> (máximo %2)")
+        fail(QStringLiteral("elementos <%1> demais (máximo %2)")
                  .arg(QString::fromUtf8(what))
                  .arg(max));
 }
@@ -256,7 +256,7 @@ ReportDefinition definition(const pugi::xml_document& doc) {
 
 [[noreturn]] void failFile(const QString& source, const QString& why) {
     throw std::runtime_error(
-        QStringLiteral("O ficheiro '%1' não pode ser lido como modelo de relatório: %2.")
+        QStringLiteral("O arquivo '%1' não pode ser lido como modelo de relatório: %2.")
             .arg(source, why)
             .toStdString());
 }

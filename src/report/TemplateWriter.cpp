@@ -139,7 +139,7 @@ void TemplateWriter::writeFile(const ReportDefinition& d, const QString& path) {
     QSaveFile file(path);
     const QByteArray bytes = toBytes(d);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Não foi possível gravar o ficheiro '%1': %2.")
+        throw std::runtime_error(QStringLiteral("Não foi possível gravar o arquivo '%1': %2.")
                                      .arg(path, file.errorString())
                                      .toStdString());
 }

@@ -136,7 +136,8 @@ void decodeBetFile(char* data, std::size_t size, Table& t) {
                (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n'))
             ++i;
         if (i >= view.size() || view[i] != '<')
-            throw BetFormatError("the content is neither a binary bet packet nor an XML document");
+            throw BetFormatError(
+                "o conteúdo não é nem um pacote binário de apostas nem um documento XML");
         rows = decodeXml(data, size, t.schema(), t.name());
     }
     openDecoded(t, std::move(rows));

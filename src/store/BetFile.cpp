@@ -26,6 +26,17 @@ std::string fullPath(const std::string& path) {
     throw std::runtime_error(std::string(what) + " \"" + shown + "\". " + std::strerror(err));
 }
 
+// Failures the described messages do not cover, in the program's own words.
+constexpr const char* kCannotWrite = "Não foi possível gravar o arquivo";
+constexpr const char* kCannotRead = "Não foi possível ler o arquivo";
+
+// `reason` as a sentence of its own: its first letter in capitals.
+std::string sentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason;
+}
+
 // A file descriptor closed on every way out.
 struct Fd {
     int fd = -1;
@@ -112,20 +123,21 @@ void SaveToFile(Table& bets, const std::string& path) {
         if (xml) {
             FileBuffer data;
             encodeXml(bets, data);
-            if (!writeAll(tmp.fd.fd, data.view())) failWith("Cannot write file", shown, errno);
+            if (!writeAll(tmp.fd.fd, data.view())) failWith(kCannotWrite, shown, errno);
         } else {
             // Written piece by piece as it is encoded; a failure leaves only the temporary file.
             encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.fd.fd, piece)) failWith("Cannot write file", shown, errno);
+                if (!writeAll(tmp.fd.fd, piece)) failWith(kCannotWrite, shown, errno);
             });
         }
     } catch (const BetEncodeError& e) {
-        throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
+        throw std::runtime_error(std::string(kCannotWrite) + " \"" + shown + "\". " +
+                                 sentence(e.what()) + ".");
     }
-    if (::fsync(tmp.fd.fd) != 0) failWith("Cannot write file", shown, errno);
+    if (::fsync(tmp.fd.fd) != 0) failWith(kCannotWrite, shown, errno);
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
-    if (::close(fd) != 0) failWith("Cannot write file", shown, errno);
+    if (::close(fd) != 0) failWith(kCannotWrite, shown, errno);
     if (::rename(tmp.path.c_str(), target.c_str()) != 0)
         failWith("Cannot create file", shown, errno);
     tmp.kept = true;
@@ -147,7 +159,7 @@ void loadClosed(Table& bets, const std::string& path) {
     if (::fstat(in.fd, &st) != 0) failWith("Cannot open file", shown, errno);
     if (S_ISDIR(st.st_mode)) failWith("Cannot open file", shown, EISDIR);
     if (!S_ISREG(st.st_mode))
-        throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
+        throw std::runtime_error("Cannot open file \"" + shown + "\". Não é um arquivo comum.");
 
     // One byte of room beyond the size, so that the read that finds the end needs no
     // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
@@ -160,7 +172,7 @@ void loadClosed(Table& bets, const std::string& path) {
         const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            failWith("Cannot read file", shown, errno);
+            failWith(kCannotRead, shown, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -174,8 +186,8 @@ void loadClosed(Table& bets, const std::string& path) {
     try {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
-        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() +
-                                 ".");
+        throw std::runtime_error("O arquivo \"" + shown +
+                                 "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
 }
 

@@ -66,7 +66,7 @@ public:
     void bytes(std::string_view s) { m_out.append(s); }
     void shortName(std::string_view s) {
         if (s.size() > 255)
-            throw BetEncodeError("the name \"" + std::string(s) + "\" is longer than 255 bytes");
+            throw BetEncodeError("o nome \"" + std::string(s) + "\" tem mais de 255 bytes");
         u8(static_cast<unsigned>(s.size()));
         bytes(s);
     }
@@ -76,7 +76,7 @@ private:
 };
 
 std::string rowLabel(std::int64_t row) {
-    return "row " + std::to_string(row + 1);
+    return "linha " + std::to_string(row + 1);
 }
 
 // The fast row paths handle the bet table's shape: one text of at most 16 bytes, then six
@@ -112,9 +112,9 @@ std::string packetDefinitions(const Table& t) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
     const std::int64_t nrows = t.recordCount();
-    if (ncols > 0xFFFF) throw BetEncodeError("the table has too many fields for a packet");
+    if (ncols > 0xFFFF) throw BetEncodeError("a tabela tem campos demais para um pacote");
     if (nrows > std::numeric_limits<std::uint32_t>::max())
-        throw BetEncodeError("the table has too many rows for a packet");
+        throw BetEncodeError("a tabela tem linhas demais para um pacote");
 
     std::string out;
     Writer w(out);
@@ -142,7 +142,7 @@ std::string packetDefinitions(const Table& t) {
         }
     }
     w.u16(0);  // table parameters
-    if (out.size() > 0xFFFF) throw BetEncodeError("the field definitions do not fit a packet");
+    if (out.size() > 0xFFFF) throw BetEncodeError("as definições de campos não cabem em um pacote");
     out[22] = static_cast<char>(out.size() & 0xFF);
     out[23] = static_cast<char>(out.size() >> 8);
     return out;
@@ -239,8 +239,8 @@ private:
                     p[i] = static_cast<char>(c);
                 }
                 if ((high & 0x80) && !detail::isUtf8({p + 1, len}))
-                    throw BetEncodeError("the value of " + m_schema.field(f).name + " in " +
-                                         rowLabel(r) + " is not valid UTF-8 text");
+                    throw BetEncodeError("o valor de " + m_schema.field(f).name + " na " +
+                                         rowLabel(r) + " não é um texto UTF-8 válido");
                 p += 1 + len;
             } else {
                 const auto u = static_cast<std::uint32_t>(m_layout.number(v));
@@ -316,8 +316,8 @@ public:
             truncated(what);
     }
     [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void truncated(const char* what) const {
-        throw BetFormatError("the binary packet ends inside " + std::string(what) + " (byte " +
-                             std::to_string(m_pos) + " of " + std::to_string(m_s.size()) + ")");
+        throw BetFormatError("o pacote binário termina no meio " + std::string(what) + " (byte " +
+                             std::to_string(m_pos) + " de " + std::to_string(m_s.size()) + ")");
     }
     std::uint64_t uint(unsigned size, const char* what) {
         need(size, what);
@@ -343,12 +343,19 @@ private:
     std::size_t m_pos = 0;
 };
 
+// "da coluna 'X'" for "a coluna 'X'", "do ..." for "o ...": the owner as a complement.
+std::string ofThe(const std::string& owner) {
+    if (owner.rfind("a ", 0) == 0) return "da " + owner.substr(2);
+    if (owner.rfind("o ", 0) == 0) return "do " + owner.substr(2);
+    return "de " + owner;
+}
+
 const TypeInfo& knownType(std::uint32_t word, const std::string& owner) {
     const TypeInfo* t = findType(word);
     if (!t) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(word));
-        throw BetFormatError("the binary packet gives " + owner + " the unknown type word " + hex);
+        throw BetFormatError(owner + " tem no pacote binário o tipo desconhecido " + hex);
     }
     return *t;
 }
@@ -356,24 +363,27 @@ const TypeInfo& knownType(std::uint32_t word, const std::string& owner) {
 std::string checkedText(std::string_view v, const std::string& owner) {
     const std::size_t ok = detail::utf8ValidPrefix(v);
     if (ok != v.size())
-        throw BetFormatError(owner + " is not valid UTF-8 text (byte " + std::to_string(ok) + ")");
+        throw BetFormatError(owner + " não é um texto UTF-8 válido (byte " + std::to_string(ok) +
+                             ")");
     return std::string(v);
 }
 
 // Skips the parameters of a column or of the table; each is checked, none is used.
 void skipParameters(Reader& in, const std::string& owner) {
-    const auto count = static_cast<unsigned>(in.uint(2, "a parameter count"));
+    const auto count = static_cast<unsigned>(in.uint(2, "de uma contagem de parâmetros"));
     for (unsigned i = 0; i < count; ++i) {
-        const std::string name =
-            checkedText(in.shortText("a parameter name"), "a parameter name of " + owner);
-        const TypeInfo& type = knownType(static_cast<std::uint32_t>(in.uint(4, "a parameter type")),
-                                         "the parameter " + name + " of " + owner);
+        const std::string name = checkedText(in.shortText("de um nome de parâmetro"),
+                                             "um nome de parâmetro " + ofThe(owner));
+        const TypeInfo& type =
+            knownType(static_cast<std::uint32_t>(in.uint(4, "de um tipo de parâmetro")),
+                      "o parâmetro " + name + " " + ofThe(owner));
         if (type.text) {
             const auto n =
-                static_cast<std::size_t>(in.uint(typeSize(type.word), "a parameter value"));
-            checkedText(in.take(n, "a parameter value"), "the parameter " + name + " of " + owner);
+                static_cast<std::size_t>(in.uint(typeSize(type.word), "de um valor de parâmetro"));
+            checkedText(in.take(n, "de um valor de parâmetro"),
+                        "o parâmetro " + name + " " + ofThe(owner));
         } else {
-            in.take(typeSize(type.word), "a parameter value");
+            in.take(typeSize(type.word), "de um valor de parâmetro");
         }
     }
 }
@@ -394,27 +404,27 @@ struct NeedsWide {};
 DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                            const std::string& tableName) {
     Reader in(bytes);
-    const std::string_view sig = in.take(4, "the signature");
+    const std::string_view sig = in.take(4, "da assinatura");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
-        throw BetFormatError("the content does not start with the binary packet signature");
-    const auto version = in.uint(4, "the header");
+        throw BetFormatError("o conteúdo não começa com a assinatura do pacote binário");
+    const auto version = in.uint(4, "do cabeçalho");
     if (version != kVersion)
-        throw BetFormatError("the binary packet has the unsupported version " +
-                             std::to_string(version));
-    const auto headerLength = in.uint(4, "the header");
+        throw BetFormatError("o pacote binário é da versão " + std::to_string(version) +
+                             ", que não é suportada");
+    const auto headerLength = in.uint(4, "do cabeçalho");
     if (headerLength < kHeaderLength || headerLength > bytes.size())
-        throw BetFormatError("the binary packet's header length " + std::to_string(headerLength) +
-                             " does not fit");
-    const auto ncols = static_cast<std::size_t>(in.uint(2, "the header"));
-    const auto nrows = in.uint(4, "the header");
-    in.uint(4, "the header");
-    const auto metaLength = static_cast<std::size_t>(in.uint(2, "the header"));
-    in.take(static_cast<std::size_t>(headerLength) - kHeaderLength, "the header");
+        throw BetFormatError("o comprimento de cabeçalho " + std::to_string(headerLength) +
+                             " do pacote binário não cabe no arquivo");
+    const auto ncols = static_cast<std::size_t>(in.uint(2, "do cabeçalho"));
+    const auto nrows = in.uint(4, "do cabeçalho");
+    in.uint(4, "do cabeçalho");
+    const auto metaLength = static_cast<std::size_t>(in.uint(2, "do cabeçalho"));
+    in.take(static_cast<std::size_t>(headerLength) - kHeaderLength, "do cabeçalho");
 
     // A column descriptor takes at least 9 bytes; check before reserving for them.
     if (ncols > in.left() / 9)
-        throw BetFormatError("the binary packet declares " + std::to_string(ncols) +
-                             " columns, more than its size can hold");
+        throw BetFormatError("o pacote binário declara " + std::to_string(ncols) +
+                             " colunas, mais do que o seu tamanho comporta");
     std::vector<std::string> names;
     std::vector<detail::ColumnKind> kinds;
     std::vector<const TypeInfo*> types;
@@ -422,22 +432,23 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
     kinds.reserve(ncols);
     types.reserve(ncols);
     for (std::size_t c = 0; c < ncols; ++c) {
-        const std::string colLabel = "column " + std::to_string(c + 1);
-        std::string name = checkedText(in.shortText("a column name"), "the name of " + colLabel);
-        const std::string owner = "the column '" + name + "'";
+        const std::string colLabel = "coluna " + std::to_string(c + 1);
+        std::string name =
+            checkedText(in.shortText("de um nome de coluna"), "o nome da " + colLabel);
+        const std::string owner = "a coluna '" + name + "'";
         const TypeInfo& type =
-            knownType(static_cast<std::uint32_t>(in.uint(4, "a column type")), owner);
-        in.uint(2, "column attributes");
+            knownType(static_cast<std::uint32_t>(in.uint(4, "de um tipo de coluna")), owner);
+        in.uint(2, "dos atributos de uma coluna");
         skipParameters(in, owner);
         kinds.push_back({type.name, type.text, fitsInt32(type)});
         types.push_back(&type);
         names.push_back(std::move(name));
     }
-    skipParameters(in, "the table");
+    skipParameters(in, "a tabela");
     if (metaLength != in.pos())
-        throw BetFormatError("the binary packet's header gives the length " +
-                             std::to_string(metaLength) +
-                             " for the field definitions, which take " + std::to_string(in.pos()));
+        throw BetFormatError("o cabeçalho do pacote binário dá o comprimento " +
+                             std::to_string(metaLength) + " às definições de campos, que ocupam " +
+                             std::to_string(in.pos()));
 
     detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
     std::vector<int> fieldOfColumn(ncols, -1);
@@ -449,8 +460,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
     // Every row takes at least its bitmap; a packet without columns holds no rows.
     const std::size_t bitmapBytes = (ncols + 7) / 8;
     if ((bitmapBytes == 0 && nrows > 0) || (bitmapBytes > 0 && nrows > in.left() / bitmapBytes))
-        throw BetFormatError("the binary packet declares " + std::to_string(nrows) +
-                             " rows, more than its size can hold");
+        throw BetFormatError("o pacote binário declara " + std::to_string(nrows) +
+                             " linhas, mais do que o seu tamanho comporta");
     DecodedRows out;
     const detail::RecordLayout layout(schema);
     const std::size_t rs = schema.recordSize();
@@ -526,21 +537,21 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                 }
             }
         }
-        const std::string_view bitmap = in.take(bitmapBytes, "a row");
+        const std::string_view bitmap = in.take(bitmapBytes, "de uma linha");
         if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
-            throw BetFormatError("row " + std::to_string(r + 1) +
-                                 " marks columns that the packet does not have");
+            throw BetFormatError("a linha " + std::to_string(r + 1) +
+                                 " marca colunas que o pacote não tem");
         for (std::size_t c = 0; c < ncols; ++c) {
             if ((static_cast<unsigned char>(bitmap[c / 8]) >> (c % 8)) & 1) continue;  // no value
             const Plan& pl = plan[c];
             if (pl.text) {
-                const auto n = static_cast<std::size_t>(in.uint(pl.size, "a text value"));
-                const std::string_view v = in.take(n, "a text value");
+                const auto n = static_cast<std::size_t>(in.uint(pl.size, "de um valor de texto"));
+                const std::string_view v = in.take(n, "de um valor de texto");
                 unsigned high = 0;
                 for (char ch : v) high |= static_cast<unsigned char>(ch);
                 if ((high & 0x80) && !detail::isUtf8(v))
-                    throw BetFormatError("the value of " + names[c] + " in row " +
-                                         std::to_string(r + 1) + " is not valid UTF-8 text");
+                    throw BetFormatError("o valor de " + names[c] + " na linha " +
+                                         std::to_string(r + 1) + " não é um texto UTF-8 válido");
                 if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
                     const std::string_view kept = detail::cutToWidth(v, pl.width);
                     rec[pl.offset] = static_cast<std::byte>(kept.size());
@@ -548,7 +559,7 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                     detail::RecordLayout::markPresent(rec, pl.field);
                 }
             } else {
-                const std::uint64_t v = in.uint(pl.size, "a number value");
+                const std::uint64_t v = in.uint(pl.size, "de um valor numérico");
                 if (pl.field >= 0) {
                     const std::int32_t n =
                         pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
@@ -559,8 +570,8 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
         }
     }
     if (in.left() != 0)
-        throw BetFormatError("the binary packet has " + std::to_string(in.left()) +
-                             " bytes after its last row");
+        throw BetFormatError("o pacote binário tem " + std::to_string(in.left()) +
+                             (in.left() == 1 ? " byte" : " bytes") + " depois da última linha");
     if (match.error) throw *match.error;
     return out;
 }

@@ -27,7 +27,7 @@ bool isXmlName(std::string_view s) {
 }
 
 std::string rowLabel(std::int64_t row) {
-    return "row " + std::to_string(row + 1);
+    return "linha " + std::to_string(row + 1);
 }
 
 // Appends to a buffer sized ahead by the caller's estimate; grows when the estimate was short.
@@ -135,8 +135,8 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
     for (int f = 0; f < ncols; ++f) {
         const FieldDef& def = schema.field(f);
         if (!isXmlName(def.name))
-            throw BetEncodeError("the field name \"" + def.name +
-                                 "\" cannot be an XML attribute name");
+            throw BetEncodeError("o nome de campo \"" + def.name +
+                                 "\" não pode ser nome de atributo XML");
         openings.push_back(" " + def.name + "=\"");
         rowEstimate += openings.back().size() + 1 +
                        (def.kind == FieldKind::Text ? static_cast<std::size_t>(def.size) : 11);
@@ -178,9 +178,9 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
                 const std::string_view text(reinterpret_cast<const char*>(v + 1),
                                             std::to_integer<std::size_t>(v[0]));
                 if (!Out::escapeText(p, text))
-                    throw BetEncodeError("the value of " + schema.field(f).name + " in " +
+                    throw BetEncodeError("o valor de " + schema.field(f).name + " na " +
                                          rowLabel(r) +
-                                         " holds characters that an XML document cannot carry");
+                                         " tem caracteres que um documento XML não comporta");
             } else {
                 p = std::to_chars(p, p + 11, layout.number(v)).ptr;
             }
@@ -201,6 +201,38 @@ bool isWholeNumberKind(std::string_view k) {
     return k == "Integer" || k == "SmallInt" || k == "ShortInt" || k == "Word" || k == "Byte";
 }
 
+// What the XML parser found wrong, in the program's own words.
+std::string parseFault(pugi::xml_parse_status status) {
+    switch (status) {
+        case pugi::status_unrecognized_tag:
+            return "marcação não reconhecida";
+        case pugi::status_bad_pi:
+            return "instrução de processamento inválida";
+        case pugi::status_bad_comment:
+            return "comentário inválido";
+        case pugi::status_bad_cdata:
+            return "seção CDATA inválida";
+        case pugi::status_bad_doctype:
+            return "declaração DOCTYPE inválida";
+        case pugi::status_bad_pcdata:
+            return "texto inválido";
+        case pugi::status_bad_start_element:
+            return "marca de abertura de elemento inválida";
+        case pugi::status_bad_attribute:
+            return "atributo inválido";
+        case pugi::status_bad_end_element:
+            return "marca de fechamento de elemento inválida";
+        case pugi::status_end_element_mismatch:
+            return "elemento fechado sem ter sido aberto, ou não fechado até o fim";
+        case pugi::status_no_document_element:
+            return "não há elemento nenhum";
+        case pugi::status_out_of_memory:
+            return "memória insuficiente";
+        default:
+            return "erro de leitura";
+    }
+}
+
 // Child elements of `parent`; anything but elements, comments and blank text is a fault.
 void requireOnlyElements(const pugi::xml_node& parent) {
     for (pugi::xml_node n : parent.children()) {
@@ -209,8 +241,8 @@ void requireOnlyElements(const pugi::xml_node& parent) {
             const char* v = n.value();
             if (v[std::strspn(v, " \t\r\n")] == '\0') continue;
         }
-        throw BetFormatError(std::string("the element <") + parent.name() +
-                             "> holds text where only elements belong");
+        throw BetFormatError(std::string("o elemento <") + parent.name() +
+                             "> contém texto onde só cabem elementos");
     }
 }
 
@@ -218,10 +250,11 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
     pugi::xml_node found;
     for (pugi::xml_node n : parent.children(name)) {
         if (found)
-            throw BetFormatError(std::string("the XML document has more than one <") + name + ">");
+            throw BetFormatError(std::string("o documento XML tem mais de um <") + name + ">");
         found = n;
     }
-    if (!found) throw BetFormatError(std::string("the XML document has no <") + name + "> element");
+    if (!found)
+        throw BetFormatError(std::string("o documento XML não tem o elemento <") + name + ">");
     return found;
 }
 
@@ -232,7 +265,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
     const std::size_t valid = detail::utf8ValidPrefix({data, size});
     if (valid != size)
-        throw BetFormatError("the XML document is not valid UTF-8 text (byte " +
+        throw BetFormatError("o documento XML não é um texto UTF-8 válido (byte " +
                              std::to_string(valid) + ")");
 
     pugi::xml_document xml;
@@ -240,23 +273,24 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     const pugi::xml_parse_result res =
         xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
     if (!res)
-        throw BetFormatError(std::string("the XML document is not well-formed: ") +
-                             res.description() + " (byte " + std::to_string(res.offset) + ")");
+        throw BetFormatError("o documento XML está malformado: " + parseFault(res.status) +
+                             " (byte " + std::to_string(res.offset) + ")");
 
     pugi::xml_node root;
     for (pugi::xml_node n : xml.children()) {
         if (n.type() == pugi::node_doctype)
             throw BetFormatError(
-                "the XML document has a DOCTYPE declaration, which bet files never hold");
+                "o documento XML tem uma declaração DOCTYPE, que arquivos de apostas nunca têm");
         if (n.type() != pugi::node_element) continue;
-        if (root) throw BetFormatError("the XML document has more than one root element");
+        if (root) throw BetFormatError("o documento XML tem mais de um elemento raiz");
         root = n;
     }
     if (!root || kRoot != root.name())
-        throw BetFormatError("the XML document is not a bet file (its root element is not <bets>)");
+        throw BetFormatError(
+            "o documento XML não é um arquivo de apostas (o seu elemento raiz não é <bets>)");
     if (kVersion != root.attribute("version").value())
-        throw BetFormatError(std::string("the bet file has the unsupported version \"") +
-                             root.attribute("version").value() + "\"");
+        throw BetFormatError(std::string("o arquivo de apostas é da versão \"") +
+                             root.attribute("version").value() + "\", que não é suportada");
     requireOnlyElements(root);
     const pugi::xml_node fields = onlyChild(root, "fields");
     const pugi::xml_node rows = onlyChild(root, "rows");
@@ -268,16 +302,16 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     for (pugi::xml_node f : fields.children()) {
         if (f.type() != pugi::node_element) continue;
         if (std::strcmp(f.name(), "field") != 0)
-            throw BetFormatError(std::string("unexpected element <") + f.name() + "> in <fields>");
+            throw BetFormatError(std::string("elemento <") + f.name() + "> inesperado em <fields>");
         const pugi::xml_attribute name = f.attribute("name");
         const pugi::xml_attribute kind = f.attribute("kind");
-        if (!name || !*name.value()) throw BetFormatError("a <field> has no name");
+        if (!name || !*name.value()) throw BetFormatError("um <field> não tem nome");
         if (!kind || !*kind.value())
-            throw BetFormatError(std::string("the field '") + name.value() + "' has no kind");
+            throw BetFormatError(std::string("o campo '") + name.value() + "' não tem tipo");
         for (const std::string& other : names)
             if (other == name.value())
-                throw BetFormatError(std::string("the field '") + name.value() +
-                                     "' is defined twice");
+                throw BetFormatError(std::string("o campo '") + name.value() +
+                                     "' está definido duas vezes");
         names.emplace_back(name.value());
         const std::string_view k = kind.value();
         kinds.push_back({std::string(k), k == "String", isWholeNumberKind(k)});
@@ -295,7 +329,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     for (pugi::xml_node r : rows.children()) {
         if (r.type() != pugi::node_element) continue;
         if (std::strcmp(r.name(), "row") != 0)
-            throw BetFormatError(std::string("unexpected element <") + r.name() + "> in <rows>");
+            throw BetFormatError(std::string("elemento <") + r.name() + "> inesperado em <rows>");
         ++nrows;
     }
 
@@ -309,7 +343,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
         if (row.type() != pugi::node_element) continue;
         ++r;
         if (row.first_child())
-            throw BetFormatError(rowLabel(r) + " has content; its values belong in attributes");
+            throw BetFormatError("a " + rowLabel(r) + " tem conteúdo; os valores vão em atributos");
         std::byte* rec = out.packed.data() + static_cast<std::size_t>(r) * rs;
         std::size_t next = 0;  // attributes usually come in field order: try that column first
         for (pugi::xml_attribute a : row.attributes()) {
@@ -321,23 +355,23 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
             }
             next = c + 1;
             if (c == ncols)
-                throw BetFormatError(rowLabel(r) + " has a value for '" + an +
-                                     "', which no field defines");
+                throw BetFormatError("a " + rowLabel(r) + " tem um valor para '" + an +
+                                     "', que nenhum campo define");
             if (seenInRow[c] == r)
-                throw BetFormatError(rowLabel(r) + " has two values for '" + an + "'");
+                throw BetFormatError("a " + rowLabel(r) + " tem dois valores para '" + an + "'");
             seenInRow[c] = r;
             const std::string_view v = a.value();
             if (kinds[c].isText) {
                 if (!detail::isUtf8(v))
-                    throw BetFormatError("the value of " + names[c] + " in " + rowLabel(r) +
-                                         " is not valid UTF-8 text");
+                    throw BetFormatError("o valor de " + names[c] + " na " + rowLabel(r) +
+                                         " não é um texto UTF-8 válido");
             } else if (kinds[c].isWholeNumber) {
                 std::int32_t n = 0;
                 const auto res2 = std::from_chars(v.data(), v.data() + v.size(), n);
                 if (res2.ec != std::errc() || res2.ptr != v.data() + v.size())
-                    throw BetFormatError("the value \"" + std::string(v) + "\" of " + names[c] +
-                                         " in " + rowLabel(r) +
-                                         " is not a whole number from -2147483648 to 2147483647");
+                    throw BetFormatError("o valor \"" + std::string(v) + "\" de " + names[c] +
+                                         " na " + rowLabel(r) +
+                                         " não é um número inteiro de -2147483648 a 2147483647");
                 const int f = fieldOfColumn[c];
                 if (f >= 0) schema.setInteger(rec, f, n);
                 continue;

@@ -14,12 +14,17 @@ namespace views {
 namespace {
 
 constexpr int kHeight = 25;
-constexpr int kButton = 21;
+constexpr int kButton = 18;
+// Each box holds 8 digits of the window's font (the 50,063,860 bets there are) with the
+// frame and margins of a line edit.
+constexpr int kRecNoWidth = 59;
+constexpr int kOfWidth = 15;
+constexpr int kCountWidth = 59;
 
 QToolButton* makeButton(QWidget* parent, const QString& name, NavGlyph glyph, int x) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
-    b->setIcon(navIcon(glyph, 14));
+    b->setIcon(navIcon(glyph));
     b->setIconSize(QSize(14, 14));
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(x, 0, kButton, kHeight);
@@ -34,8 +39,8 @@ AccessNavigator::AccessNavigator(QWidget* parent, store::Table& table, const QSt
     setFixedSize(241, kHeight);
     setFocusPolicy(Qt::NoFocus);
 
-    // 6 buttons of 21 and boxes filling the rest: 21+21+48+18+49+21+21+21 = 241 (+21 beyond for
-    // the unreachable insert and delete buttons, which this bar does not build).
+    // 6 buttons and the boxes between them: 18+18+59+15+59+18+18+18 = 241 (the insert and
+    // delete buttons would lie beyond; this bar does not build them).
     int x = 0;
     m_first = makeButton(this, name + QStringLiteral("First"), NavGlyph::First, x);
     x += kButton;
@@ -43,21 +48,21 @@ AccessNavigator::AccessNavigator(QWidget* parent, store::Table& table, const QSt
     x += kButton;
     m_recNo = new QLineEdit(this);
     m_recNo->setObjectName(name + QStringLiteral("RecNo"));
-    m_recNo->setGeometry(x, 2, 48, kHeight - 4);
+    m_recNo->setGeometry(x, 2, kRecNoWidth, kHeight - 4);
     m_recNo->setMaxLength(20);
     m_recNo->setFocusPolicy(Qt::StrongFocus);
-    x += 48;
+    x += kRecNoWidth;
     m_of = new QLabel(QStringLiteral(" of "), this);
     m_of->setObjectName(name + QStringLiteral("Of"));
-    m_of->setGeometry(x, 0, 18, kHeight);
+    m_of->setGeometry(x, 0, kOfWidth, kHeight);
     m_of->setAlignment(Qt::AlignCenter);
-    x += 18;
+    x += kOfWidth;
     m_count = new QLineEdit(this);
     m_count->setObjectName(name + QStringLiteral("Count"));
-    m_count->setGeometry(x, 2, 49, kHeight - 4);
+    m_count->setGeometry(x, 2, kCountWidth, kHeight - 4);
     m_count->setReadOnly(true);
     m_count->setFocusPolicy(Qt::NoFocus);
-    x += 49;
+    x += kCountWidth;
     m_next = makeButton(this, name + QStringLiteral("Next"), NavGlyph::Next, x);
     x += kButton;
     m_last = makeButton(this, name + QStringLiteral("Last"), NavGlyph::Last, x);
@@ -115,14 +120,13 @@ void AccessNavigator::goToTyped() {
     m_applying = true;
     bool ok = false;
     const qlonglong n = m_recNo->text().trimmed().toLongLong(&ok);
-    if (ok) {
-        if (n >= 1 && n <= m_table->recordCount()) {
-            store::Table& t = *m_table;
-            if (n != t.recNo() || t.state() == store::TableState::Insert)
-                runSilently([&] { t.setRecNo(n); });
-        }
-        refresh();  // out of range: the current number comes back
+    if (ok && n >= 1 && n <= m_table->recordCount()) {
+        store::Table& t = *m_table;
+        if (n != t.recNo() || t.state() == store::TableState::Insert)
+            runSilently([&] { t.setRecNo(n); });
     }
+    // Out of range or not a number: the table stays and the box shows its number again.
+    refresh();
     m_applying = false;
 }
 

@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <stdexcept>
 
 #include "Command.h"
+#include "GridDelegate.h"
 #include "LayoutStore.h"
 #include "Prompts.h"
 #include "TableModel.h"
@@ -16,8 +18,6 @@
 namespace views {
 
 namespace {
-// Pixels a column adds to its characters: the view's text margins on both sides and the grid line.
-constexpr int kCellPadding = 9;
 constexpr int kIndicatorWidth = 12;
 }  // namespace
 
@@ -26,6 +26,7 @@ DataGrid::DataGrid(QWidget* parent, store::Table& table, const ColumnList& desig
     : QTableView(parent), m_table(&table), m_design(design), m_section(section) {
     m_model = new TableModel(table, design, alternate, this);
     setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -52,7 +53,7 @@ DataGrid::DataGrid(QWidget* parent, store::Table& table, const ColumnList& desig
     h->setHighlightSections(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(false);
-    h->setMinimumSectionSize(kCellPadding + 1);
+    h->setMinimumSectionSize(cellPadding() + 1);
 
     QHeaderView* v = verticalHeader();
     v->setSectionsClickable(false);
@@ -87,8 +88,15 @@ int DataGrid::charWidth() const {
     return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
 }
 
+// Pixels a column adds to its characters: the style's text margin on both sides of the text and
+// the grid line. No more, so that the design widths fit the design grid widths.
+int DataGrid::cellPadding() const {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return 2 * margin + 1;
+}
+
 int DataGrid::columnPixels(int chars) const {
-    return chars * charWidth() + kCellPadding;
+    return chars * charWidth() + cellPadding();
 }
 
 void DataGrid::applyRowHeight() {
@@ -113,7 +121,7 @@ void DataGrid::applyWidths() {
 void DataGrid::onSectionResized(int logical, int /*oldSize*/, int newSize) {
     if (m_syncing || logical < 0 || logical >= m_model->columnCount()) return;
     const int cw = charWidth();
-    const int chars = std::max(1, (newSize - kCellPadding + cw / 2) / cw);
+    const int chars = std::max(1, (newSize - cellPadding() + cw / 2) / cw);
     const int px = columnPixels(chars);
     if (px != newSize) {
         m_syncing = true;
@@ -135,7 +143,7 @@ void DataGrid::onSectionMoved(int /*logical*/, int oldVisual, int newVisual) {
 
 void DataGrid::changeEvent(QEvent* e) {
     QTableView::changeEvent(e);
-    if (e->type() == QEvent::FontChange) {
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
         applyRowHeight();
         applyWidths();
     }
@@ -237,6 +245,14 @@ QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     const qint64 now = moveTable(target.row());
     if (now < 0 || now >= m_model->rowCount()) return {};
     return m_model->index(static_cast<int>(now), target.column());
+}
+
+QItemSelectionModel::SelectionFlags DataGrid::selectionCommand(const QModelIndex& index,
+                                                               const QEvent*) const {
+    // The current row is the selection, whatever keys are held: with Ctrl down the view would
+    // toggle off the row that following the table has already selected.
+    if (!index.isValid()) return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
 bool DataGrid::focusNextPrevChild(bool next) {

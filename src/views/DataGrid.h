@@ -48,6 +48,7 @@ public:
     // Pixel width of a column of `chars` characters in the grid's font.
     int columnPixels(int chars) const;
     int charWidth() const;
+    int cellPadding() const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -59,6 +60,8 @@ protected:
     void keyboardSearch(const QString& search) override;
     bool focusNextPrevChild(bool next) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
 
 private:
     void followCurrent(qint64 row);

@@ -1,9 +1,14 @@
 #include "NavIcons.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 #include <QPolygonF>
+
+#include "Contrast.h"
 
 namespace views {
 
@@ -17,16 +22,22 @@ void triangle(QPainter& p, double tip, double mid, double half, double depth, in
     p.drawPolygon(t);
 }
 
-}  // namespace
-
-QIcon navIcon(NavGlyph glyph, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
+// Draws `glyph` on a 16 x 16 design grid into `rect`, in the colours of the application's palette
+// at the moment of drawing, so the pictures follow a light or a dark theme.
+void drawGlyph(QPainter& p, const QRect& rect, NavGlyph glyph, QIcon::Mode mode) {
+    const QPalette pal = QGuiApplication::palette();
+    const QPalette::ColorGroup group =
+        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    const QColor ink = pal.color(group, QPalette::ButtonText);
+    const bool dark = isDark(pal.color(group, QPalette::Button));
+    // Post and cancel keep their green and red, lighter on a dark button.
+    QColor green = dark ? QColor(0x5c, 0xd0, 0x5c) : QColor(0, 110, 0);
+    QColor red = dark ? QColor(0xff, 0x6e, 0x6e) : QColor(170, 0, 0);
+    if (mode == QIcon::Disabled) green = red = ink;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
-    const double s = size / 16.0;
-    p.scale(s, s);
-    const QColor ink(0, 0, 0);
+    p.translate(rect.topLeft());
+    p.scale(rect.width() / 16.0, rect.height() / 16.0);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     const double mid = 8;
@@ -75,7 +86,7 @@ QIcon navIcon(NavGlyph glyph, int size) {
             break;
         }
         case NavGlyph::Post: {
-            QPen pen(QColor(0, 110, 0), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(green, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             QPainterPath tick;
@@ -86,15 +97,40 @@ QIcon navIcon(NavGlyph glyph, int size) {
             break;
         }
         case NavGlyph::Cancel: {
-            QPen pen(QColor(170, 0, 0), 2.2, Qt::SolidLine, Qt::RoundCap);
+            QPen pen(red, 2.2, Qt::SolidLine, Qt::RoundCap);
             p.setPen(pen);
             p.drawLine(QPointF(4, 4), QPointF(12, 12));
             p.drawLine(QPointF(12, 4), QPointF(4, 12));
             break;
         }
     }
-    p.end();
-    return QIcon(pm);
+    p.restore();
+}
+
+class NavIconEngine : public QIconEngine {
+public:
+    explicit NavIconEngine(NavGlyph glyph) : m_glyph(glyph) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        drawGlyph(*painter, rect, m_glyph, mode);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new NavIconEngine(m_glyph); }
+    QString key() const override { return QStringLiteral("tavo-nav"); }
+
+private:
+    NavGlyph m_glyph;
+};
+
+}  // namespace
+
+QIcon navIcon(NavGlyph glyph) {
+    return QIcon(new NavIconEngine(glyph));
 }
 
 }  // namespace views

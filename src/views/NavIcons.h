@@ -20,7 +20,8 @@ enum class NavGlyph {
     Append
 };
 
-// A `size` x `size` icon for `glyph`; the disabled look is derived by Qt.
-QIcon navIcon(NavGlyph glyph, int size = 16);
+// The icon for `glyph`, drawn at any size when shown, in the colours of the application's
+// palette (the button text colour, dimmed when disabled), so it stays visible on a dark theme.
+QIcon navIcon(NavGlyph glyph);
 
 }  // namespace views

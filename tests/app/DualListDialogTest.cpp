@@ -53,7 +53,9 @@ TEST(DualListDialog, ShowsBothListsInTheirOrderWithTheExpectedControls) {
     Shown s({"3", "1", "2"}, {"9", "8"});
     EXPECT_EQ(s.dialog.leftItems(), QStringList({"3", "1", "2"}));
     EXPECT_EQ(s.dialog.rightItems(), QStringList({"9", "8"}));
-    EXPECT_TRUE(s.dialog.windowTitle().isEmpty());
+    // No title text. Not an empty title: the platform would show the program's name instead.
+    EXPECT_FALSE(s.dialog.windowTitle().isEmpty());
+    EXPECT_TRUE(s.dialog.windowTitle().trimmed().isEmpty());
     EXPECT_EQ(s.dialog.minimumSize(), s.dialog.maximumSize());
     for (const char* t : {">", ">>", "<", "<<", "OK", "Cancel", "&Help"})
         ASSERT_NE(s.b(t), nullptr) << t;

@@ -9,16 +9,19 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 #include <set>
 #include <string>
 
 #include "TestPrompts.h"
+#include "app/RealPrompts.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/BetTables.h"
@@ -362,8 +365,10 @@ TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
     showActive();
     const QPoint screenCentre = form.screen()->availableGeometry().center();
-    // The platform may add a frame around the client area; the whole stands in the middle.
-    EXPECT_LE((form.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+    // The platform may add a frame around the client area; the whole stands in the middle once
+    // the platform has told the frame's size.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return (form.frameGeometry().center() - screenCentre).manhattanLength() <= 2; }));
 
     auto* button = child<QPushButton>("Button1");
     button->setToolTip("hint");
@@ -410,5 +415,40 @@ TEST(Form1Layout, ClosingTheWindowWritesBothGridsAndTheNextStartReadsThem) {
         EXPECT_EQ(titles, QStringList({"Chave", "Dz3", "Dz1", "Dz2", "Dz4", "Dz5", "Dz6"}));
     }
     EXPECT_TRUE(prompts.warnings.isEmpty());
+    views::LayoutStore::setPath(previous);
+}
+
+TEST(Form1Layout, TheLayoutWarningAtStartIsCentredOverTheWindow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString previous = views::LayoutStore::path();
+    views::LayoutStore::setPath(dir.filePath("layout.ini"));
+    ASSERT_TRUE(views::LayoutStore::writeSection("Form1wwDBGrid1", {{"CHAVE", "12"}}));
+    app::RealPrompts real;  // the real box, to see where it stands
+    views::Prompts::setInstance(&real);
+    QString text;
+    QRect box, window;
+    {
+        TForm1 form;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!shown) return ADD_FAILURE() << "no warning box";
+            text = shown->text();
+            box = shown->frameGeometry();
+            window = form.frameGeometry();
+            shown->close();
+        });
+        form.show();  // the grids read their layouts as they are shown
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QPoint screenCentre = form.screen()->availableGeometry().center();
+        EXPECT_EQ(text, "Key Delimiter Not Found");
+        // Over the window, which is already where it appears: the middle of the screen.
+        EXPECT_LE((box.center() - window.center()).manhattanLength(), 2);
+        EXPECT_LE((box.center() - screenCentre).manhattanLength(), 2);
+        // And the window itself, once the platform has told its frame.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (form.frameGeometry().center() - screenCentre).manhattanLength() <= 2; }));
+    }
+    views::Prompts::setInstance(nullptr);
     views::LayoutStore::setPath(previous);
 }

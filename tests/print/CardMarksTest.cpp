@@ -95,18 +95,18 @@ TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
     } cases[] = {
         {{1, 2, 3, 4, 5, 61},
          "B1",
-         "PreencheDataSet: Field 'C61' not found: a aposta \"B1\" tem o número 61, que não está no "
-         "cartão (só há os números de 1 a 60).",
+         "PreencheDataSet: Field 'C61' not found. A aposta \"B1\" tem o número 61, e o volante só "
+         "tem os números de 1 a 60.",
          {{10, 11, 12, 13, 14, 15}}},
         {{1, 2, 3, 4, 5},
          "B2",
-         "PreencheDataSet: Field 'C0' not found: a aposta \"B2\" tem o número 0, que não está no "
-         "cartão (só há os números de 1 a 60).",
+         "PreencheDataSet: Field 'C0' not found. A aposta \"B2\" tem um número em branco, e o "
+         "volante só tem os números de 1 a 60.",
          {{10, 11, 12, 13, 14, 15}}},
         {{-4, 2, 3, 4, 5, 6},
          "",
-         "PreencheDataSet: Field 'C-4' not found: a aposta sem chave tem o número -4, que não está "
-         "no cartão (só há os números de 1 a 60).",
+         "PreencheDataSet: Field 'C-4' not found. A aposta sem chave tem o número -4, e o volante "
+         "só tem os números de 1 a 60.",
          {}},
     };
     for (const Case& c : cases) {

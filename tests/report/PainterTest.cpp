@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -157,6 +160,37 @@ TEST(Painter, PdfExportFailsClearly) {
     QTemporaryDir dir;
     EXPECT_THROW(exportPdf(PreparedReport{}, dir.filePath(QStringLiteral("x.pdf"))),
                  std::runtime_error);
-    EXPECT_THROW(exportPdf(cards({{1}}), dir.filePath(QStringLiteral("no/such/dir/x.pdf"))),
-                 std::runtime_error);
+    // Each failure says why, in Portuguese.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("ro")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
+    // Root may write there all the same; that case is then left out.
+    const bool root = QFileInfo(dir.filePath(QStringLiteral("ro"))).isWritable();
+    struct Case {
+        QString path;
+        QString says;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("no/such/dir/x.pdf")),
+         QStringLiteral("Não foi possível criar o arquivo PDF '%1': a pasta %2 não existe.")
+             .arg(dir.filePath(QStringLiteral("no/such/dir/x.pdf")),
+                  dir.filePath(QStringLiteral("no/such/dir")))},
+        {dir.path(),
+         QStringLiteral("Não foi possível criar o arquivo PDF '%1': é uma pasta.").arg(dir.path())},
+        {dir.filePath(QStringLiteral("ro/x.pdf")),
+         QStringLiteral(
+             "Não foi possível criar o arquivo PDF '%1': não há permissão para gravar na "
+             "pasta %2.")
+             .arg(dir.filePath(QStringLiteral("ro/x.pdf")), dir.filePath(QStringLiteral("ro")))},
+    };
+    for (const Case& c : cases) {
+        if (root && c.path.contains(QStringLiteral("/ro/"))) continue;
+        try {
+            exportPdf(cards({{1}}), c.path);
+            ADD_FAILURE() << "no error for " << c.path.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.says);
+        }
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -74,6 +74,8 @@ TEST(PreparedReport, DamagedOrForeignFilesAreRefused) {
     badFont[at] = '\x7f';
     QByteArray hugeCount = bytes.left(8 + 4);
     hugeCount += QByteArray("\xff\xff\xff\xf0", 4);  // name length far beyond the file
+    QByteArray manyFonts = bytes.left(8 + 4);
+    manyFonts += QByteArray("\x00\x00\x00\x00\xff\xff\xff\xff", 8);  // no name, 2^32-1 fonts
 
     struct Case {
         const char* name;
@@ -87,6 +89,7 @@ TEST(PreparedReport, DamagedOrForeignFilesAreRefused) {
         {"trailing bytes", bytes + "xx", "dados a mais"},
         {"font out of range", badFont, "fonte inexistente"},
         {"length past the end", hugeCount, "texto truncado"},
+        {"more fonts than any report has", manyFonts, ": fontes demais."},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("bad.tprep"));

@@ -78,7 +78,7 @@ void expectReadError(const QByteArray& bytes, const QString& fragment) {
         ADD_FAILURE() << "no error; expected: " << fragment.toStdString();
     } catch (const std::runtime_error& e) {
         const QString text = QString::fromUtf8(e.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("O ficheiro 't.fr3' não pode ser lido")))
+        EXPECT_TRUE(text.startsWith(QStringLiteral("O arquivo 't.fr3' não pode ser lido")))
             << e.what();
         EXPECT_TRUE(text.contains(fragment))
             << e.what() << "\nexpected: " << fragment.toStdString();
@@ -160,11 +160,11 @@ TEST(TemplateFile, AbsurdCountsAreRefused) {
     };
     const Over overs[] = {
         {"<tavoReport version=\"1\"><page>", "<band kind=\"masterData\" height=\"1\"/>",
-         "</page></tavoReport>", TemplateReader::kMaxBands, "demasiados elementos <band>"},
+         "</page></tavoReport>", TemplateReader::kMaxBands, "elementos <band> demais"},
         {"<tavoReport version=\"1\"><page><band kind=\"masterData\">", "<cell/>",
-         "</band></page></tavoReport>", TemplateReader::kMaxCells, "demasiados elementos <cell>"},
+         "</band></page></tavoReport>", TemplateReader::kMaxCells, "elementos <cell> demais"},
         {"<tavoReport version=\"1\">", "<page/>", "</tavoReport>", TemplateReader::kMaxPages,
-         "demasiados elementos <page>"},
+         "elementos <page> demais"},
     };
     for (const Over& o : overs) {
         QByteArray bytes = o.open;

@@ -495,6 +495,13 @@ TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
     EXPECT_TRUE(bets->isActive());
 }
 
+TEST_F(BetFileTest, LoadingAPipeSaysInPortugueseThatItIsNoFile) {
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, path("pipe")); }),
+              "Cannot open file \"" + path("pipe") + "\". Não é um arquivo comum.");
+    EXPECT_TRUE(bets->isActive());
+}
+
 TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
     writeFile(path("keep.dat"), "earlier content");
@@ -549,7 +556,9 @@ TEST_F(BetFileTest, TextThatXmlCannotCarryFailsTheXmlSaveOnly) {
     storeRow(*bets, bet(std::string("12\x01") + "3", {1, 2, 3, 4, 5, 6}));
     writeFile(path("old.xml"), "old");
     const std::string err = errorOf([&] { SaveToFile(*bets, path("old.xml")); });
-    EXPECT_EQ(err.rfind("Cannot write file \"" + path("old.xml") + "\". ", 0), 0u) << err;
+    EXPECT_EQ(err, "Não foi possível gravar o arquivo \"" + path("old.xml") +
+                       "\". O valor de CHAVE na linha 1 tem caracteres que um documento XML não "
+                       "comporta.");
     EXPECT_EQ(readFile(path("old.xml")), "old");
     EXPECT_EQ(listing(), std::vector<std::string>{"old.xml"});
     // The binary encoding carries it.
@@ -606,48 +615,56 @@ TEST_F(BetFileTest, DamagedContentIsRefusedWithAClearMessage) {
         std::string content;
         const char* says;
     } cases[] = {
-        {"not a bet file", "hello", "neither a binary bet packet nor an XML document"},
-        {"signature only", "\x96\x19\xE0\xBD", "ends inside the header"},
-        {"other version", patched(4, "\x02"), "unsupported version 2"},
+        {"not a bet file", "hello",
+         "o conteúdo não é nem um pacote binário de apostas nem um documento XML"},
+        {"signature only", "\x96\x19\xE0\xBD", "termina no meio do cabeçalho (byte 4 de 4)"},
+        {"other version", patched(4, "\x02"), "é da versão 2, que não é suportada"},
         {"header length past the end", patched(8, std::string("\xFF\xFF\x00\x00", 4)),
-         "header length"},
-        {"more columns than bytes", patched(12, "\xFF\xFF"), "declares 65535 columns"},
-        {"wrong definitions length", patched(22, "\x10"), "for the field definitions"},
-        {"unknown type word", unknownType.bytes(), "unknown type word 0x00770004"},
-        {"bad UTF-8 key", badUtf8.bytes(), "not valid UTF-8"},
-        {"row count past the end", tooManyRows.bytes(), "declares 4294967295 rows"},
-        {"rows without columns", noColumns.bytes(), "declares 1000000 rows"},
-        {"bitmap marks a missing column", stray.bytes(), "marks columns"},
-        {"bytes after the rows", good.bytes() + "x", "1 bytes after its last row"},
-        {"XML not well-formed", "<bets version=\"1\"><fields>", "not well-formed"},
+         "comprimento de cabeçalho"},
+        {"more columns than bytes", patched(12, "\xFF\xFF"), "declara 65535 colunas"},
+        {"wrong definitions length", patched(22, "\x10"), "às definições de campos"},
+        {"unknown type word", unknownType.bytes(),
+         "a coluna 'DEZENA4' tem no pacote binário o tipo desconhecido 0x00770004"},
+        {"bad UTF-8 key", badUtf8.bytes(), "não é um texto UTF-8 válido"},
+        {"row count past the end", tooManyRows.bytes(), "declara 4294967295 linhas"},
+        {"rows without columns", noColumns.bytes(), "declara 1000000 linhas"},
+        {"bitmap marks a missing column", stray.bytes(), "marca colunas que o pacote não tem"},
+        {"bytes after the rows", good.bytes() + "x", "tem 1 byte depois da última linha"},
+        {"XML not well-formed", "<bets version=\"1\"><fields>",
+         "o documento XML está malformado: "},
         {"XML with DOCTYPE",
          "<?xml version=\"1.0\"?><!DOCTYPE bets [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
          "\"&a;&a;&a;&a;\">]>"
          "<bets version=\"1\"><fields/><rows/></bets>",
-         "DOCTYPE"},
-        {"XML other root", "<table/>", "root element is not <bets>"},
+         "declaração DOCTYPE"},
+        {"XML other root", "<table/>", "o seu elemento raiz não é <bets>"},
         {"XML other version", "<bets version=\"2\"><fields/><rows/></bets>",
-         "unsupported version \"2\""},
-        {"XML bad UTF-8", xmlDoc(kBetFields, "<row CHAVE=\"\xFF\"/>"), "not valid UTF-8"},
+         "é da versão \"2\", que não é suportada"},
+        {"XML bad UTF-8", xmlDoc(kBetFields, "<row CHAVE=\"\xFF\"/>"),
+         "não é um texto UTF-8 válido"},
         {"XML number not a number", xmlDoc(kBetFields, "<row DEZENA1=\"12a\"/>"),
-         "\"12a\" of DEZENA1 in row 1"},
+         "o valor \"12a\" de DEZENA1 na linha 1"},
         {"XML number too big", xmlDoc(kBetFields, "<row DEZENA2=\"2147483648\"/>"),
-         "is not a whole number"},
+         "não é um número inteiro"},
         {"XML value of no field", xmlDoc(kBetFields, "<row DEZENA7=\"1\"/>"),
-         "'DEZENA7', which no field defines"},
+         "'DEZENA7', que nenhum campo define"},
         {"XML field twice", xmlDoc(kBetFields + "<field name=\"DEZENA1\" kind=\"Integer\"/>", ""),
-         "defined twice"},
-        {"XML value twice", xmlDoc(kBetFields, "<row DEZENA1=\"1\" DEZENA1=\"2\"/>"), "two values"},
-        {"XML text in rows", xmlDoc(kBetFields, "stray"), "holds text"},
-        {"XML row content", xmlDoc(kBetFields, "<row>1</row>"), "has content"},
-        {"XML no rows", "<bets version=\"1\"><fields/></bets>", "no <rows>"},
+         "está definido duas vezes"},
+        {"XML value twice", xmlDoc(kBetFields, "<row DEZENA1=\"1\" DEZENA1=\"2\"/>"),
+         "a linha 1 tem dois valores"},
+        {"XML text in rows", xmlDoc(kBetFields, "stray"), "contém texto"},
+        {"XML row content", xmlDoc(kBetFields, "<row>1</row>"), "a linha 1 tem conteúdo"},
+        {"XML no rows", "<bets version=\"1\"><fields/></bets>", "não tem o elemento <rows>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(path("damaged"), c.content);
         auto t = makeBetTable();
         const std::string err = errorOf([&] { LoadFromFile(*t, path("damaged")); });
-        EXPECT_EQ(err.rfind("File \"" + path("damaged") + "\" is not a valid bet file: ", 0), 0u)
+        EXPECT_EQ(
+            err.rfind("O arquivo \"" + path("damaged") + "\" não é um arquivo de apostas válido: ",
+                      0),
+            0u)
             << err;
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_TRUE(t->isActive());

@@ -63,6 +63,40 @@ TEST_F(ViewsTest, ClickingARowMovesTheTable) {
     EXPECT_FALSE(w.t->isPending());
 }
 
+TEST_F(ViewsTest, EveryMovingKeyLeavesTheWholeNewRowHighlighted) {
+    GridWindow w(30);
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int row;
+    };
+    // From row 0: Ctrl+End, Ctrl+Home, PgDn, Down, Up, End, Home (End and Home move along the
+    // row, so the row stays).
+    const Key keys[] = {{Qt::Key_End, Qt::ControlModifier, 29},
+                        {Qt::Key_Home, Qt::ControlModifier, 0},
+                        {Qt::Key_PageDown, {}, -1},
+                        {Qt::Key_Down, {}, -2},
+                        {Qt::Key_Up, {}, -3},
+                        {Qt::Key_End, Qt::ControlModifier, 29},
+                        {Qt::Key_Up, {}, 28}};
+    w.t->First();
+    settle();
+    int before = 0;
+    for (const Key& k : keys) {
+        QTest::keyClick(w.grid, k.key, k.mods);
+        settle();
+        const int now = w.t->currentDisplayRow();
+        if (k.row >= 0) {
+            EXPECT_EQ(now, k.row) << "key " << k.key;
+        } else if (k.row == -1) {
+            EXPECT_GT(now, before);
+        }
+        EXPECT_EQ(w.selectedRow(), now) << "key " << k.key << " mods " << int(k.mods);
+        EXPECT_EQ(w.grid->selectionModel()->selectedIndexes().size(), 7) << "key " << k.key;
+        before = now;
+    }
+}
+
 TEST_F(ViewsTest, GridFollowsTheTableButNotWhileSuspended) {
     GridWindow w(30);
     w.t->First();

@@ -189,6 +189,9 @@ TEST_F(ViewsTest, RecordNumberBoxGoesToTypedRow) {
     EXPECT_EQ(n.acc->recordBox()->text(), "7");
     n.type("x");
     EXPECT_EQ(n.t->recNo(), 7);
+    EXPECT_EQ(n.acc->recordBox()->text(), "7");  // the refused text does not stay
+    n.type("");
+    EXPECT_EQ(n.acc->recordBox()->text(), "7");
     // Leaving the box also goes to the typed row.
     n.acc->recordBox()->setFocus();
     n.acc->recordBox()->selectAll();

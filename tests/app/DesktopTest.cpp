@@ -1,0 +1,101 @@
+// Where windows and boxes stand on a real desktop: an X server with a window manager that puts
+// title bars on them (run by run-desktop.sh). The offscreen platform has no such frames.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/DualListDialog.h"
+#include "app/RealPrompts.h"
+#include "app/TForm1.h"
+#include "views/LayoutStore.h"
+
+namespace {
+
+QPoint screenCentre() {
+    return QGuiApplication::primaryScreen()->availableGeometry().center();
+}
+
+// Waits until the window manager has framed `w` (its frame is bigger than its client area).
+bool framed(QWidget* w) {
+    return QTest::qWaitFor([w] { return w->frameGeometry().size() != w->geometry().size(); }, 5000);
+}
+
+bool centredOn(QWidget* w, QPoint centre) {
+    return QTest::qWaitFor(
+        [&] { return (w->frameGeometry().center() - centre).manhattanLength() <= 2; }, 2000);
+}
+
+struct Desktop : ::testing::Test {
+    QTemporaryDir dir;
+    app::RealPrompts prompts;
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        views::LayoutStore::setPath(dir.filePath("layout.ini"));
+        views::Prompts::setInstance(&prompts);
+    }
+    void TearDown() override { views::Prompts::setInstance(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(Desktop, TheMainWindowIsCentredByItsWholeFrame) {
+    app::TForm1 form;
+    form.show();
+    ASSERT_TRUE(framed(&form)) << "no window manager put a frame on the window";
+    EXPECT_TRUE(centredOn(&form, screenCentre()))
+        << "frame centre " << form.frameGeometry().center().y() << ", screen centre "
+        << screenCentre().y();
+    // The title bar makes the frame taller than the client area, so the client sits lower.
+    EXPECT_GT(form.geometry().center().y(), screenCentre().y());
+}
+
+TEST_F(Desktop, TheDiscardedNumbersDialogIsCentredByItsWholeFrame) {
+    app::DualListDialog dialog(nullptr, {"1", "2", "3"}, {});
+    dialog.show();
+    ASSERT_TRUE(framed(&dialog));
+    EXPECT_TRUE(centredOn(&dialog, screenCentre()));
+}
+
+TEST_F(Desktop, TheLayoutWarningAtStartStandsInTheMiddle) {
+    ASSERT_TRUE(views::LayoutStore::writeSection("Form1wwDBGrid1", {{"CHAVE", "12"}}));
+    app::TForm1 form;
+    bool seen = false, centred = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return ADD_FAILURE() << "no warning box";
+        seen = box->text() == "Key Delimiter Not Found";
+        centred = framed(box) && centredOn(box, screenCentre());
+        box->close();
+    });
+    form.show();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(centred);
+}
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    // The window manager and the first start of the toolkit may take a moment: wait until a
+    // first window has its frame (shown again if the manager came up after it was mapped).
+    {
+        QWidget probe;
+        probe.resize(100, 100);
+        bool ready = false;
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+            probe.show();
+            ready = framed(&probe);
+            probe.hide();
+        }
+        if (!ready) {
+            std::fprintf(stderr, "no window manager framed a window\n");
+            return 1;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
