@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "BetFile.h"
+
 namespace store {
 
 namespace {
@@ -124,21 +126,30 @@ std::string encodeXml(const Table& t) {
     return std::string(b.view());
 }
 
+BetEncoding encodingOf(std::string_view head) {
+    if (head.size() >= 4 && std::memcmp(head.data(), kPacketSignature.data(), 4) == 0)
+        return BetEncoding::Binary;
+    std::size_t i = 0;
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+    while (i < head.size() &&
+           (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n'))
+        ++i;
+    return i < head.size() && head[i] == '<' ? BetEncoding::Xml : BetEncoding::Neither;
+}
+
 void decodeBetFile(char* data, std::size_t size, Table& t) {
     const std::string_view view(data, size);
     DecodedRows rows;
-    if (view.size() >= 4 && std::memcmp(view.data(), kPacketSignature.data(), 4) == 0) {
-        rows = decodeBinary(view, t.schema(), t.name());
-    } else {
-        std::size_t i = 0;
-        if (view.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-        while (i < view.size() &&
-               (view[i] == ' ' || view[i] == '\t' || view[i] == '\r' || view[i] == '\n'))
-            ++i;
-        if (i >= view.size() || view[i] != '<')
+    switch (encodingOf(view)) {
+        case BetEncoding::Binary:
+            rows = decodeBinary(view, t.schema(), t.name());
+            break;
+        case BetEncoding::Xml:
+            rows = decodeXml(data, size, t.schema(), t.name());
+            break;
+        case BetEncoding::Neither:
             throw BetFormatError(
                 "o conteúdo não é nem um pacote binário de apostas nem um documento XML");
-        rows = decodeXml(data, size, t.schema(), t.name());
     }
     openDecoded(t, std::move(rows));
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "BetCodec.h"
+#include "BetFileError.h"
 
 namespace store {
 
@@ -22,13 +23,40 @@ std::string fullPath(const std::string& path) {
     return ec ? path : abs.string();
 }
 
-[[noreturn]] void failWith(const char* what, const std::string& shown, int err) {
-    throw std::runtime_error(std::string(what) + " \"" + shown + "\". " + std::strerror(err));
-}
-
 // Failures the described messages do not cover, in the program's own words.
 constexpr const char* kCannotWrite = "Não foi possível gravar o arquivo";
 constexpr const char* kCannotRead = "Não foi possível ler o arquivo";
+
+using Step = BetFileError::Step;
+
+const char* prefixOf(Step step) {
+    switch (step) {
+        case Step::Open:
+            return "Cannot open file";
+        case Step::Create:
+            return "Cannot create file";
+        case Step::Read:
+            return kCannotRead;
+        case Step::Write:
+            return kCannotWrite;
+        case Step::Decode:
+            break;
+    }
+    return kCannotRead;
+}
+
+[[noreturn]] void failWith(Step step, const std::string& shown, int err) {
+    throw BetFileError(step, shown, err, {},
+                       std::string(prefixOf(step)) + " \"" + shown + "\". " + std::strerror(err));
+}
+
+// A failure the system did not report: `text` stands where its reason would, `detail` is what
+// is wrong.
+[[noreturn]] void failBecause(Step step, const std::string& shown, const std::string& detail,
+                              const std::string& text) {
+    throw BetFileError(step, shown, 0, detail,
+                       std::string(prefixOf(step)) + " \"" + shown + "\". " + text);
+}
 
 // `reason` as a sentence of its own: its first letter in capitals.
 std::string sentence(std::string reason) {
@@ -70,6 +98,10 @@ bool writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
+bool savesAsXml(std::string_view path) {
+    return hasXmlExtension(path);
+}
+
 void SaveToFile(Table& bets, const std::string& path) {
     if (!bets.isActive()) return;
     const std::string shown = fullPath(path);
@@ -86,9 +118,9 @@ void SaveToFile(Table& bets, const std::string& path) {
     mode_t mode = 0;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) failWith("Cannot create file", shown, EISDIR);
+        if (S_ISDIR(st.st_mode)) failWith(Step::Create, shown, EISDIR);
         Fd probe{::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)};
-        if (probe.fd < 0) failWith("Cannot create file", shown, errno);
+        if (probe.fd < 0) failWith(Step::Create, shown, errno);
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -107,7 +139,7 @@ void SaveToFile(Table& bets, const std::string& path) {
     if (tmp.fd.fd < 0) {
         const int err = errno;
         tmp.path.clear();
-        failWith("Cannot create file", shown, err);
+        failWith(Step::Create, shown, err);
     }
     ::fchmod(tmp.fd.fd, mode);
 
@@ -123,23 +155,21 @@ void SaveToFile(Table& bets, const std::string& path) {
         if (xml) {
             FileBuffer data;
             encodeXml(bets, data);
-            if (!writeAll(tmp.fd.fd, data.view())) failWith(kCannotWrite, shown, errno);
+            if (!writeAll(tmp.fd.fd, data.view())) failWith(Step::Write, shown, errno);
         } else {
             // Written piece by piece as it is encoded; a failure leaves only the temporary file.
             encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.fd.fd, piece)) failWith(kCannotWrite, shown, errno);
+                if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
             });
         }
     } catch (const BetEncodeError& e) {
-        throw std::runtime_error(std::string(kCannotWrite) + " \"" + shown + "\". " +
-                                 sentence(e.what()) + ".");
+        failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
-    if (::fsync(tmp.fd.fd) != 0) failWith(kCannotWrite, shown, errno);
+    if (::fsync(tmp.fd.fd) != 0) failWith(Step::Write, shown, errno);
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
-    if (::close(fd) != 0) failWith(kCannotWrite, shown, errno);
-    if (::rename(tmp.path.c_str(), target.c_str()) != 0)
-        failWith("Cannot create file", shown, errno);
+    if (::close(fd) != 0) failWith(Step::Write, shown, errno);
+    if (::rename(tmp.path.c_str(), target.c_str()) != 0) failWith(Step::Create, shown, errno);
     tmp.kept = true;
     // Make the rename itself durable; a failure here loses nothing already written.
     Fd dir{::open(t.parent_path().empty() ? "." : t.parent_path().c_str(),
@@ -154,12 +184,12 @@ void loadClosed(Table& bets, const std::string& path) {
 
     // Non-blocking so that a pipe or a device cannot hang the load; only regular files are read.
     Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (in.fd < 0) failWith("Cannot open file", shown, errno);
+    if (in.fd < 0) failWith(Step::Open, shown, errno);
     struct stat st {};
-    if (::fstat(in.fd, &st) != 0) failWith("Cannot open file", shown, errno);
-    if (S_ISDIR(st.st_mode)) failWith("Cannot open file", shown, EISDIR);
+    if (::fstat(in.fd, &st) != 0) failWith(Step::Open, shown, errno);
+    if (S_ISDIR(st.st_mode)) failWith(Step::Open, shown, EISDIR);
     if (!S_ISREG(st.st_mode))
-        throw std::runtime_error("Cannot open file \"" + shown + "\". Não é um arquivo comum.");
+        failBecause(Step::Open, shown, "não é um arquivo comum", "Não é um arquivo comum.");
 
     // One byte of room beyond the size, so that the read that finds the end needs no
     // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
@@ -172,7 +202,7 @@ void loadClosed(Table& bets, const std::string& path) {
         const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            failWith(kCannotRead, shown, errno);
+            failWith(Step::Read, shown, errno);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -186,8 +216,9 @@ void loadClosed(Table& bets, const std::string& path) {
     try {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
-        throw std::runtime_error("O arquivo \"" + shown +
-                                 "\" não é um arquivo de apostas válido: " + e.what() + ".");
+        throw BetFileError(
+            Step::Decode, shown, 0, e.what(),
+            "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
 }
 

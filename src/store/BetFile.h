@@ -1,19 +1,30 @@
 #pragma once
 // Saving and loading the bet table, in either encoding.
 #include <string>
+#include <string_view>
 
+#include "BetFileError.h"
 #include "Table.h"
 
 namespace store {
 
+// The encodings a load recognises by content.
+enum class BetEncoding { Neither, Binary, Xml };
+
+// Which encoding content that starts with `head` is in, as a load tells them apart: the binary
+// packet's signature, else an XML document (a "<" after an optional UTF-8 byte order mark and
+// blanks).
+BetEncoding encodingOf(std::string_view head);
+
 // Writes the whole bet table to `path`: XML when the extension is ".xml" (any case), binary
-// otherwise. A closed table writes nothing. Errors: "Cannot create file "<path>". <reason>", a
-// refused post.
+// otherwise. A closed table writes nothing. Errors: BetFileError ("Cannot create file "<path>".
+// <reason>", "Cannot write file ..."), a refused post.
 void SaveToFile(Table& bets, const std::string& path);
 
 // Replaces the bet table with the file's rows, either encoding (told by the content). On failure
-// the table keeps the rows, current row and pending row it had. Errors: "Cannot open file
-// "<path>". <reason>", a damaged file, a field missing or of the wrong type, a refused post.
+// the table keeps the rows, current row and pending row it had. Errors: BetFileError ("Cannot
+// open file "<path>". <reason>", "File ... is not a valid bet file: ..."), the TableError of a
+// field missing or of the wrong type, a refused post.
 void LoadFromFile(Table& bets, const std::string& path);
 
 }  // namespace store
