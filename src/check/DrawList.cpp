@@ -1,0 +1,146 @@
+#include "DrawList.h"
+
+#include <algorithm>
+
+#include "generate/BetRules.h"
+
+namespace check {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool isDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The fields of a line: separated by `sep`, each trimmed; a field that starts with a quote
+// runs to its closing quote ("" inside stands for one quote).
+std::vector<std::string> splitFields(std::string_view line, char sep) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < line.size() && isBlank(line[i])) ++i;
+        std::string field;
+        if (i < line.size() && line[i] == '"') {
+            ++i;
+            while (i < line.size()) {
+                if (line[i] == '"') {
+                    if (i + 1 < line.size() && line[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line[i++];
+            }
+            // Anything between the closing quote and the separator belongs to the field.
+            const std::size_t end = std::min(line.find(sep, i), line.size());
+            field += std::string(trimmed(line.substr(i, end - i)));
+            i = end;
+        } else {
+            const std::size_t end = std::min(line.find(sep, i), line.size());
+            field = std::string(trimmed(line.substr(i, end - i)));
+            i = end;
+        }
+        fields.push_back(std::move(field));
+        if (i >= line.size()) break;
+        ++i;  // the separator
+    }
+    while (!fields.empty() && fields.back().empty()) fields.pop_back();
+    return fields;
+}
+
+// The number a field of digits stands for, or -1 when it is above 60.
+std::int32_t smallValue(std::string_view digits) {
+    std::int32_t v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v > 60) return -1;
+    }
+    return v;
+}
+
+std::string shown(std::string_view s) {
+    constexpr std::size_t kMax = 20;
+    return s.size() <= kMax ? std::string(s) : std::string(s.substr(0, kMax)) + "…";
+}
+
+}  // namespace
+
+std::vector<std::string> drawFaults(const std::array<std::int32_t, 6>& numbers) {
+    return generate::numberFaults(numbers);
+}
+
+DrawList readDraws(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    DrawList out;
+    char sep = 0;
+    std::int64_t lineNo = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trimmed(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (line.empty() || line.front() == '#') continue;
+
+        const bool first = sep == 0;
+        if (first) sep = line.find(';') != std::string_view::npos ? ';' : ',';
+        const std::vector<std::string> fields = splitFields(line, sep);
+        if (first && !fields.empty() && !isDigits(fields.front())) continue;  // the header
+
+        std::vector<std::string> faults;
+        Draw d;
+        d.line = lineNo;
+        if (fields.size() != 8) {
+            faults.push_back("a linha tem " + std::to_string(fields.size()) +
+                             (fields.size() == 1 ? " campo" : " campos") +
+                             "; são 8: concurso, data e as seis dezenas");
+        } else {
+            if (!isDigits(fields[0]))
+                faults.push_back("o concurso \"" + shown(fields[0]) + "\" não é um número");
+            d.concurso = fields[0];
+            d.data = fields[1];
+            bool numbers = true;
+            for (std::size_t i = 0; i < 6; ++i) {
+                const std::string& f = fields[i + 2];
+                if (!isDigits(f)) {
+                    faults.push_back("a dezena \"" + shown(f) + "\" não é um número");
+                    numbers = false;
+                    continue;
+                }
+                d.numbers[i] = smallValue(f);
+                if (d.numbers[i] < 1) {
+                    faults.push_back(generate::outOfRangeFault(shown(f)));
+                    numbers = false;
+                }
+            }
+            if (numbers) {
+                const std::vector<std::string> more = drawFaults(d.numbers);
+                faults.insert(faults.end(), more.begin(), more.end());
+            }
+        }
+        if (faults.empty()) {
+            out.draws.push_back(std::move(d));
+            continue;
+        }
+        std::string all = faults.front();
+        for (std::size_t i = 1; i < faults.size(); ++i) all += "; " + faults[i];
+        out.faults.push_back({lineNo, std::move(all)});
+    }
+    return out;
+}
+
+}  // namespace check

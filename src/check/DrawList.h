@@ -1,0 +1,37 @@
+#pragma once
+// A list of draws in CSV: "concurso;data;d1;d2;d3;d4;d5;d6" a line (docs/tavo-cli.md).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generate/BetText.h"
+
+namespace check {
+
+// One draw of the list.
+struct Draw {
+    std::int64_t line = 0;                  // its line in the file, from 1
+    std::string concurso;                   // the draw's number, digits as written
+    std::string data;                       // the date as written (may be empty)
+    std::array<std::int32_t, 6> numbers{};  // the six drawn numbers, as written
+};
+
+// What a list of draws holds: the good draws in file order and every bad line.
+struct DrawList {
+    std::vector<Draw> draws;
+    std::vector<generate::LineFault> faults;
+};
+
+// The faults of six drawn numbers: outside 1..60 or repeated (Portuguese); empty when valid.
+std::vector<std::string> drawFaults(const std::array<std::int32_t, 6>& numbers);
+
+// Reads a CSV of draws. Fields are separated by ";" or "," (whichever the first line that is
+// not blank uses, ";" when it has both), may be quoted ("..."), and are trimmed of blanks. A
+// first line whose first field is not a number is a header. Blank lines and lines starting with
+// "#" are skipped. Each other line must hold exactly eight fields (empty ones at its end do not
+// count): a concurso of digits, a date (any text), and six distinct numbers from 1 to 60.
+DrawList readDraws(std::string_view text);
+
+}  // namespace check

@@ -1,0 +1,37 @@
+#pragma once
+// Prize tiers of a check: how many bets hit six, five and four numbers, and how many hit at all.
+#include <array>
+#include <cstdint>
+
+#include "store/Table.h"
+
+namespace check {
+
+// A prize tier: its name and the hits it takes.
+struct Tier {
+    const char* name;  // "Sena", "Quina", "Quadra"
+    int hits;          // 6, 5, 4
+};
+
+// The tiers, best first.
+inline constexpr std::array<Tier, 3> kTiers{{{"Sena", 6}, {"Quina", 5}, {"Quadra", 4}}};
+
+// Counts of one check (or a sum of several).
+struct TierSummary {
+    std::int64_t sena = 0;    // bets with 6 hits
+    std::int64_t quina = 0;   // bets with 5 hits
+    std::int64_t quadra = 0;  // bets with 4 hits
+    std::int64_t hit = 0;     // bets with at least one hit
+    // The count of the tier that takes `hits` (6, 5 or 4); 0 for any other.
+    std::int64_t ofTier(int hits) const;
+    TierSummary& operator+=(const TierSummary& o);
+    friend bool operator==(const TierSummary&, const TierSummary&) = default;
+};
+
+// The summary of `results`, a result table as "Conferir" fills it (CHAVE the hit count as
+// text): a row counts for a tier when its count is exactly the tier's, and every row counts as
+// a bet that hit. A count above six (only bets or draws with a repeated number reach it) is in
+// no tier. Reads the stored rows without moving the table; a closed table gives zeros.
+TierSummary summarize(const store::Table& results);
+
+}  // namespace check

@@ -1,0 +1,119 @@
+#include "BetText.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "BetRules.h"
+#include "Generator.h"
+
+namespace generate {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number a token of digits stands for, or -1 when it is above 60 (any length of digits).
+std::int32_t smallValue(std::string_view digits) {
+    std::int32_t v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v > 60) return -1;
+    }
+    return v;
+}
+
+// Shown in a fault: the token as written, cut so that a long line stays readable.
+std::string shown(std::string_view token) {
+    constexpr std::size_t kMax = 20;
+    return token.size() <= kMax ? std::string(token) : std::string(token.substr(0, kMax)) + "…";
+}
+
+}  // namespace
+
+std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
+                                   store::Progress* progress) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<LineFault> faults;
+    std::vector<Slots> found;
+    std::unordered_map<std::string, std::int64_t> firstLine;  // key -> line it first appears on
+
+    std::int64_t lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (progress && lineNo % 65536 == 0 &&
+            !progress->step(static_cast<std::int64_t>(std::min(pos, text.size())),
+                            static_cast<std::int64_t>(text.size())))
+            throw store::Cancelled();
+
+        std::vector<std::string_view> tokens;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && isSeparator(line[i])) ++i;
+            std::size_t j = i;
+            while (j < line.size() && !isSeparator(line[j])) ++j;
+            if (j > i) tokens.push_back(line.substr(i, j - i));
+            i = j;
+        }
+        if (tokens.empty() || tokens.front().front() == '#') continue;
+
+        std::vector<std::string> lineFaults;
+        for (std::string_view t : tokens)
+            if (!isDigits(t)) lineFaults.push_back("\"" + shown(t) + "\" não é um número");
+        if (lineFaults.empty() && tokens.size() != 6)
+            lineFaults.push_back("há " + std::to_string(tokens.size()) +
+                                 (tokens.size() == 1 ? " número" : " números") +
+                                 "; uma aposta tem 6");
+        Slots numbers{};
+        if (lineFaults.empty()) {
+            bool inRange = true;
+            for (std::size_t i = 0; i < 6; ++i) {
+                numbers[i] = smallValue(tokens[i]);
+                if (numbers[i] < 1) {
+                    lineFaults.push_back(outOfRangeFault(shown(tokens[i])));
+                    inRange = false;
+                }
+            }
+            if (inRange) lineFaults = numberFaults(numbers);
+        }
+        if (lineFaults.empty()) {
+            const std::string key = betKey(numbers);
+            const auto [it, fresh] = firstLine.emplace(key, lineNo);
+            if (!fresh)
+                lineFaults.push_back("a aposta repete a da linha " + std::to_string(it->second));
+        }
+        if (!lineFaults.empty()) {
+            std::string all = lineFaults.front();
+            for (std::size_t i = 1; i < lineFaults.size(); ++i) all += "; " + lineFaults[i];
+            faults.push_back({lineNo, std::move(all)});
+            continue;
+        }
+        OrdenaDezenas(numbers, 1, 6);
+        found.push_back(numbers);
+    }
+    if (!faults.empty()) return faults;
+
+    bets.EmptyDataSet();
+    for (const Slots& n : found) {
+        bets.Insert();
+        bets.FieldByName("CHAVE").setString(betKey(n));
+        for (int i = 0; i < 6; ++i)
+            bets.FieldByName("DEZENA" + std::to_string(i + 1))
+                .setInteger(n[static_cast<std::size_t>(i)]);
+        bets.Post();
+    }
+    bets.First();
+    return faults;
+}
+
+}  // namespace generate

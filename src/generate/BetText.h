@@ -1,0 +1,30 @@
+#pragma once
+// Bets written as plain text: one bet a line, six numbers separated by blanks, commas or
+// semicolons; blank lines and lines starting with "#" are ignored.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/Progress.h"
+#include "store/Table.h"
+
+namespace generate {
+
+// A line of the text that is not a bet: its number (from 1) and what is wrong, in Portuguese.
+struct LineFault {
+    std::int64_t line = 0;
+    std::string text;
+    friend bool operator==(const LineFault&, const LineFault&) = default;
+};
+
+// Reads `text` and, when every line is good, replaces the rows of `bets` (an `Aposta` table)
+// with one bet a line, numbers ascending, keyed as the generator keys them; returns no faults.
+// Otherwise returns every bad line (bad numbers, a count other than six, a bet repeated from an
+// earlier line) and leaves `bets` as it was. `progress` hears how many bytes were read; a stop
+// before the rows are stored throws store::Cancelled with `bets` as it was. Table errors of
+// `bets` pass through.
+std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
+                                   store::Progress* progress = nullptr);
+
+}  // namespace generate
