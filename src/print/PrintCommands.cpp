@@ -9,14 +9,12 @@
 
 namespace print {
 
-void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
+void loadList(report::Report& report, const QString& caminho) {
     report.LoadFromFile(templatePath(caminho, QLatin1String(kListTemplate)), false);
-    preview::ShowReport(report, parent, true);
 }
 
-void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
-               const QString& caminho, QWidget* parent) {
-    store::ViewsGuard resume(bets, store::ViewsGuard::Start::Later);
+void loadCards(report::Report& report, store::Table& bets, store::Table& cardTable,
+               const QString& caminho, store::ViewsGuard& resume) {
     // The fill suspends the bets' views once, also when it fails, except when it fails before
     // that: on a closed card mark table. Whether it suspended is read from the table when the
     // views were running before; under an outer suspension the card table's state tells.
@@ -30,6 +28,17 @@ void preencher(report::Report& report, store::Table& bets, store::Table& cardTab
     }
     resume.adopt();
     report.LoadFromFile(templatePath(caminho, QLatin1String(kCardTemplate)), false);
+}
+
+void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
+    loadList(report, caminho);
+    preview::ShowReport(report, parent, true);
+}
+
+void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
+               const QString& caminho, QWidget* parent) {
+    store::ViewsGuard resume(bets, store::ViewsGuard::Start::Later);
+    loadCards(report, bets, cardTable, caminho, resume);
     const preview::PreviewExtras extras = cardPreviewExtras();
     preview::ShowReport(report, parent, true, nullptr, &extras);
 }

@@ -9,6 +9,9 @@ class QWidget;
 namespace report {
 class Report;
 }
+namespace store {
+class ViewsGuard;
+}
 
 namespace print {
 
@@ -17,17 +20,27 @@ inline constexpr const char* kListTemplate = "print_tavo.fr3";
 // Template of the bet cards, read at every print (see templatePath()).
 inline constexpr const char* kCardTemplate = "preenche2.fr3";
 
-// "Imprimir" (`Button2Click`): loads "print_tavo.fr3", the user's copy or else the one in
-// `caminho` (a missing file leaves an empty definition and is no error), and shows the report in
-// front of `parent` until the preview closes. A template that cannot be read throws its error;
-// the preview does not open.
+// The list half of "Imprimir" before the preview: loads "print_tavo.fr3", the user's copy or
+// else the one in `caminho`, into `report` (a missing file leaves an empty definition and is no
+// error). A template that cannot be read throws its error.
+void loadList(report::Report& report, const QString& caminho);
+
+// The card half of "Preencher" before the preview: fills `cardTable` from `bets`
+// (PreencheMarcas) and loads "preenche2.fr3" (the user's copy, or else the one in `caminho`)
+// into `report`, as loadList does. The fill suspends the bets' views once; `resume` (made with
+// ViewsGuard::Start::Later) takes that suspension over, also when the fill fails, so the views
+// come back when it goes.
+void loadCards(report::Report& report, store::Table& bets, store::Table& cardTable,
+               const QString& caminho, store::ViewsGuard& resume);
+
+// "Imprimir" (`Button2Click`): loadList, then shows the report in front of `parent` until the
+// preview closes. A template that cannot be read throws its error; the preview does not open.
 void imprimir(report::Report& report, const QString& caminho, QWidget* parent);
 
-// "Preencher" (`PreencherButtonClick`): fills `cardTable` from `bets` (PreencheMarcas), loads
-// "preenche2.fr3" (the user's copy, or else the one in `caminho`) and shows the report, with
-// "Calibrar impressora…" in the preview and the chosen printer's stored correction applied to
-// its prints. The bets' views, suspended by the fill, are resumed exactly once on every way out;
-// a failing fill, load or show throws after that.
+// "Preencher" (`PreencherButtonClick`): loadCards, then shows the report, with "Calibrar
+// impressora…" in the preview and the chosen printer's stored correction applied to its prints.
+// The bets' views, suspended by the fill, are resumed exactly once on every way out, after the
+// preview closes; a failing fill, load or show throws after that.
 void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
                const QString& caminho, QWidget* parent);
 

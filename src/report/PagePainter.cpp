@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 
 #include "FontFallback.h"
+#include "store/Progress.h"
 
 namespace report {
 namespace {
@@ -146,6 +148,36 @@ QString whyNotCreated(const QString& path, const QString& systemReason) {
                                  .toStdString());
 }
 
+enum class PdfResult { Done, NotStarted, NotFinished };
+
+// Paints every page of `report` into `writer`, each at its paper's exact size, 100 % scale.
+PdfResult writePdf(QPdfWriter& writer, const PreparedReport& report, store::Progress* progress) {
+    writer.setResolution(1200);
+    writer.setCreator(QStringLiteral("tavo"));
+    writer.setTitle(report.name);
+    writer.setPageLayout(pageLayoutFor(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer)) return PdfResult::NotStarted;
+    const double pxPerMm = writer.resolution() / 25.4;
+    const auto total = static_cast<std::int64_t>(report.pages.size());
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            if (report.pages[i].sizeMm != report.pages[i - 1].sizeMm)
+                writer.setPageLayout(pageLayoutFor(report.pages[i]));
+            writer.newPage();
+        }
+        painter.save();
+        painter.scale(pxPerMm, pxPerMm);
+        PagePainter::paint(painter, report.pages[i], report.fonts);
+        painter.restore();
+        if (progress && !progress->step(static_cast<std::int64_t>(i) + 1, total)) {
+            painter.end();
+            throw store::Cancelled();
+        }
+    }
+    return painter.end() ? PdfResult::Done : PdfResult::NotFinished;
+}
+
 }  // namespace
 
 void exportPdf(const PreparedReport& report, const QString& path) {
@@ -158,30 +190,25 @@ void exportPdf(const PreparedReport& report, const QString& path) {
     if (!file.open(QIODevice::WriteOnly))
         failPdf(QStringLiteral("criar"), path, whyNotCreated(path, file.errorString()));
     QPdfWriter writer(&file);
-    writer.setResolution(1200);
-    writer.setCreator(QStringLiteral("tavo"));
-    writer.setTitle(report.name);
-    writer.setPageLayout(pageLayoutFor(report.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer)) failPdf(QStringLiteral("criar"), path, file.errorString());
-    const double pxPerMm = writer.resolution() / 25.4;
-    for (size_t i = 0; i < report.pages.size(); ++i) {
-        if (i > 0) {
-            if (report.pages[i].sizeMm != report.pages[i - 1].sizeMm)
-                writer.setPageLayout(pageLayoutFor(report.pages[i]));
-            writer.newPage();
-        }
-        painter.save();
-        painter.scale(pxPerMm, pxPerMm);
-        PagePainter::paint(painter, report.pages[i], report.fonts);
-        painter.restore();
-    }
-    const bool painted = painter.end();
-    if (!painted || !file.commit()) {
+    const PdfResult result = writePdf(writer, report, nullptr);
+    if (result == PdfResult::NotStarted) failPdf(QStringLiteral("criar"), path, file.errorString());
+    if (result != PdfResult::Done || !file.commit()) {
         const QString reason = file.errorString();
         failPdf(QStringLiteral("gravar"), path,
                 QStringLiteral("a gravação falhou (o disco pode estar cheio): %1").arg(reason));
     }
+}
+
+void exportPdf(const PreparedReport& report, QIODevice& out, store::Progress* progress) {
+    if (report.pages.empty())
+        throw std::runtime_error("O relatório não tem páginas para exportar.");
+    if (!out.isWritable())
+        throw std::runtime_error(
+            "Não foi possível escrever o PDF: a saída não está aberta para escrita.");
+    QPdfWriter writer(&out);
+    if (writePdf(writer, report, progress) != PdfResult::Done)
+        throw std::runtime_error("Não foi possível escrever o PDF: " +
+                                 out.errorString().toStdString());
 }
 
 }  // namespace report

@@ -7,7 +7,12 @@
 #include "FontSpec.h"
 #include "PreparedReport.h"
 
+class QIODevice;
 class QPainter;
+
+namespace store {
+class Progress;
+}
 
 namespace report {
 
@@ -39,5 +44,9 @@ QPageLayout pageLayoutFor(const PreparedPage& page);
 // Writes every page to a PDF at `path`, each at its paper's exact size, 100 % scale.
 // Throws std::runtime_error when the report has no pages or the file cannot be written.
 void exportPdf(const PreparedReport& report, const QString& path);
+// Writes every page as a PDF to `out`, open for writing, as above. `progress` hears each page
+// painted; a stop throws store::Cancelled and leaves part of a PDF in `out`. Throws
+// std::runtime_error when the report has no pages or `out` fails.
+void exportPdf(const PreparedReport& report, QIODevice& out, store::Progress* progress = nullptr);
 
 }  // namespace report
