@@ -37,10 +37,10 @@ std::string shown(std::string_view token) {
 
 }  // namespace
 
-std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
-                                   store::Progress* progress) {
+BetText readBetText(std::string_view text, store::Table& bets, store::Progress* progress) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<LineFault> faults;
+    BetText result;
+    std::vector<LineFault>& faults = result.faults;
     std::vector<Slots> found;
     std::unordered_map<std::string, std::int64_t> firstLine;  // key -> line it first appears on
 
@@ -66,6 +66,7 @@ std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
             i = j;
         }
         if (tokens.empty() || tokens.front().front() == '#') continue;
+        ++result.lines;
 
         std::vector<std::string> lineFaults;
         for (std::string_view t : tokens)
@@ -101,7 +102,7 @@ std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
         OrdenaDezenas(numbers, 1, 6);
         found.push_back(numbers);
     }
-    if (!faults.empty()) return faults;
+    if (!faults.empty()) return result;
 
     bets.EmptyDataSet();
     for (const Slots& n : found) {
@@ -113,7 +114,7 @@ std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
         bets.Post();
     }
     bets.First();
-    return faults;
+    return result;
 }
 
 }  // namespace generate

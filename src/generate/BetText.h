@@ -18,13 +18,17 @@ struct LineFault {
     friend bool operator==(const LineFault&, const LineFault&) = default;
 };
 
+// What reading a text of bets found.
+struct BetText {
+    std::int64_t lines = 0;          // lines that hold a bet, good or bad
+    std::vector<LineFault> faults;  // every bad line, in order
+};
+
 // Reads `text` and, when every line is good, replaces the rows of `bets` (an `Aposta` table)
-// with one bet a line, numbers ascending, keyed as the generator keys them; returns no faults.
-// Otherwise returns every bad line (bad numbers, a count other than six, a bet repeated from an
-// earlier line) and leaves `bets` as it was. `progress` hears how many bytes were read; a stop
-// before the rows are stored throws store::Cancelled with `bets` as it was. Table errors of
-// `bets` pass through.
-std::vector<LineFault> readBetText(std::string_view text, store::Table& bets,
-                                   store::Progress* progress = nullptr);
+// with one bet a line, numbers ascending, keyed as the generator keys them. Otherwise reports
+// every bad line (bad numbers, a count other than six, a bet repeated from an earlier line) and
+// leaves `bets` as it was. `progress` hears how many bytes were read; a stop before the rows
+// are stored throws store::Cancelled with `bets` as it was. Table errors of `bets` pass through.
+BetText readBetText(std::string_view text, store::Table& bets, store::Progress* progress = nullptr);
 
 }  // namespace generate

@@ -16,6 +16,9 @@ enum class BetEncoding { Neither, Binary, Xml };
 // blanks).
 BetEncoding encodingOf(std::string_view head);
 
+// Whether SaveToFile writes `path` in the XML encoding: its extension is ".xml" in any case.
+bool savesAsXml(std::string_view path);
+
 // Writes the whole bet table to `path`: XML when the extension is ".xml" (any case), binary
 // otherwise. A closed table writes nothing. Errors: BetFileError ("Cannot create file "<path>".
 // <reason>", "Cannot write file ..."), a refused post.

@@ -1,0 +1,50 @@
+#pragma once
+// Reading and writing the bet files of a command, with the messages of the command line.
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "CliError.h"
+#include "generate/BetText.h"
+#include "store/Table.h"
+
+namespace cli {
+
+class TerminalProgress;
+
+// How a file read by readBets was written.
+enum class BetSource { Binary, Xml, Text };
+
+// "binário", "XML" or "texto".
+std::string sourceName(BetSource source);
+
+// The whole content of the file `path`; a file that cannot be read, or a directory, is a user
+// error naming it.
+std::string readWholeFile(const QString& path);
+
+// Reads the bets of `path` into `bets` (the bet table, open): a bet file in either encoding,
+// through the store's LoadFromFile, or plain text (one bet a line). An empty file, a file
+// that cannot be read, a damaged bet file, or text with bad lines (each listed) is a user
+// error; `bets` is then as it was.
+BetSource readBets(const QString& path, store::Table& bets, TerminalProgress& progress);
+
+// What loadBets read.
+struct BetRead {
+    BetSource source = BetSource::Text;
+    std::int64_t textLines = 0;                   // lines of a text that hold a bet
+    std::vector<generate::LineFault> textFaults;  // the bad ones; `bets` is then as it was
+};
+
+// The user error for the bad lines of a text, one detail line each; `after` ends the sentence
+// (", nada foi gravado").
+CliError badLinesError(const QString& path, const std::vector<generate::LineFault>& faults,
+                       const std::string& after);
+
+// As readBets, but the bad lines of a text are returned rather than thrown.
+BetRead loadBets(const QString& path, store::Table& bets, TerminalProgress& progress);
+
+// Saves `bets` to `path` through the store's SaveToFile, the encoding chosen by the name as
+// "Salvar" chooses it; returns it ("XML" or "binário"). Failures are user errors.
+std::string saveBets(store::Table& bets, const QString& path);
+
+}  // namespace cli

@@ -1,0 +1,111 @@
+#include <QCoreApplication>
+#include <cstring>
+#include <new>
+
+#include "CliError.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Console.h"
+#include "store/Progress.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kProgramHelp =
+    "Uso: tavo-cli COMANDO [ARGUMENTOS] [OPÇÕES]\n"
+    "\n"
+    "As apostas do tavo sem a janela: os mesmos arquivos, o mesmo gerador, a mesma conferência\n"
+    "e os mesmos modelos de impressão.\n"
+    "\n"
+    "Comandos:\n"
+    "  gerar N -o ARQUIVO             gera N apostas ao acaso, como \"Iniciar\"\n"
+    "  conferir ARQUIVO D1 ... D6     confere as apostas com um sorteio, como \"Conferir\",\n"
+    "                                 com o resumo por faixa (Sena, Quina, Quadra)\n"
+    "  conferir ARQUIVO --sorteios SORTEIOS.csv\n"
+    "                                 confere as apostas com cada sorteio de um CSV\n"
+    "  volantes ARQUIVO -o VOLANTES.pdf\n"
+    "                                 marca as apostas nos volantes, num PDF\n"
+    "  lista ARQUIVO -o LISTA.pdf     a lista das apostas, num PDF\n"
+    "  converter ENTRADA SAIDA        binário <-> XML, e de texto para um dos dois\n"
+    "  validar ARQUIVO                mostra cada aposta do arquivo que não é válida\n"
+    "\n"
+    "Opções:\n"
+    "  -h, --help      mostra esta ajuda; \"tavo-cli COMANDO --help\" mostra a do comando\n"
+    "  --version       mostra a versão\n"
+    "\n"
+    "Sai com 0 quando tudo deu certo, 1 num erro do usuário (um arquivo, um número ou um valor\n"
+    "errado; a mensagem vai para a saída de erros) e 2 quando a linha de comando não serve ao\n"
+    "comando. Veja \"man tavo-cli\".\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const QStringList&, Console&);
+};
+
+constexpr Command kCommands[] = {
+    {"gerar", gerar}, {"conferir", conferir},   {"volantes", volantes},
+    {"lista", lista}, {"converter", converter}, {"validar", validar},
+};
+
+void report(const CliError& e, Console& console) {
+    std::string text = "tavo-cli: " + std::string(e.what()) + "\n";
+    for (const std::string& d : e.details()) text += "  " + d + "\n";
+    if (e.exitCode() == kExitUsage)
+        text += e.command().empty()
+                    ? "Use \"tavo-cli --help\" para ver os comandos.\n"
+                    : "Use \"tavo-cli " + e.command() + " --help\" para ver como usar.\n";
+    console.err(text);
+}
+
+int dispatch(const QStringList& arguments, Console& console) {
+    if (arguments.size() < 2) {
+        console.out(kProgramHelp);
+        return kExitOk;
+    }
+    const QString first = arguments.at(1);
+    if (first == u"-h" || first == u"--help") {
+        console.out(kProgramHelp);
+        return kExitOk;
+    }
+    if (first == u"--version" || first == u"-v") {
+        console.out("tavo-cli " + utf8(QCoreApplication::applicationVersion()) + "\n");
+        return kExitOk;
+    }
+    if (first.startsWith(u'-'))
+        throw CliError(kExitUsage, "Opção desconhecida: \"" + utf8(first) + "\".");
+    for (const Command& c : kCommands)
+        if (first == QLatin1String(c.name)) return c.run(arguments, console);
+    throw CliError(kExitUsage, "Comando desconhecido: \"" + utf8(first) + "\".");
+}
+
+}  // namespace
+
+bool needsGui(const char* command) {
+    return command && (std::strcmp(command, "volantes") == 0 || std::strcmp(command, "lista") == 0);
+}
+
+int run(const QStringList& arguments, Console& console) {
+    int status = kExitOk;
+    try {
+        status = dispatch(arguments, console);
+        console.finish();
+    } catch (const CliError& e) {
+        try {
+            console.finish();  // what the command printed before it stopped
+        } catch (const CliError&) {
+        }
+        report(e, console);
+        return e.exitCode();
+    } catch (const std::bad_alloc&) {
+        console.err("tavo-cli: Não há memória suficiente para este trabalho.\n");
+        return kExitUserError;
+    } catch (const std::exception& e) {
+        // An error that no command words itself (a table's, the engine's): its own text.
+        console.err("tavo-cli: " + std::string(e.what()) + "\n");
+        return kExitUserError;
+    }
+    return status;
+}
+
+}  // namespace cli

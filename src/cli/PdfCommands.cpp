@@ -1,0 +1,156 @@
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cerrno>
+
+#include "BetInput.h"
+#include "CliError.h"
+#include "CommandLine.h"
+#include "Commands.h"
+#include "Console.h"
+#include "Numbers.h"
+#include "SystemText.h"
+#include "TerminalProgress.h"
+#include "print/CardMarks.h"
+#include "print/PrintCommands.h"
+#include "print/PrintSetup.h"
+#include "report/LayoutBuilder.h"
+#include "report/PagePainter.h"
+#include "store/BetTables.h"
+#include "store/ViewsGuard.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kVolantesHelp =
+    "Uso: tavo-cli volantes ARQUIVO -o VOLANTES.pdf\n"
+    "\n"
+    "Marca as apostas de ARQUIVO (binário, XML ou texto) nos volantes, como \"Preencher\",\n"
+    "pelo modelo preenche2.fr3 da pasta do programa, e grava as folhas num PDF no tamanho\n"
+    "exato do volante. Nenhum acerto de impressora é aplicado a um PDF.\n"
+    "\n"
+    "Opções:\n"
+    "  -o, --saida ARQUIVO   o PDF a gravar (obrigatório)\n"
+    "  -h, --help            mostra esta ajuda\n";
+
+const char* const kListaHelp =
+    "Uso: tavo-cli lista ARQUIVO -o LISTA.pdf\n"
+    "\n"
+    "Grava a lista das apostas de ARQUIVO (binário, XML ou texto) num PDF, como \"Imprimir\",\n"
+    "pelo modelo print_tavo.fr3 da pasta do programa.\n"
+    "\n"
+    "Opções:\n"
+    "  -o, --saida ARQUIVO   o PDF a gravar (obrigatório)\n"
+    "  -h, --help            mostra esta ajuda\n";
+
+enum class Kind { Cards, List };
+
+// The templates are read from the program's own directory, as the window reads them.
+QString programDirectory() {
+    return QCoreApplication::applicationDirPath() + u'/';
+}
+
+// Opens `path` for a whole new content, written only when committed.
+void openOutput(QSaveFile& file, const QString& path) {
+    if (QFileInfo(path).isDir())
+        throw userError("Não foi possível criar o arquivo \"" + utf8(path) +
+                        "\": " + systemReason(EISDIR) + ".");
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        throw userError("Não foi possível criar o arquivo \"" + utf8(path) +
+                        "\": " + (errno ? systemReason(errno) : utf8(file.errorString())) + ".");
+}
+
+int makePdf(Kind kind, const QStringList& arguments, Console& console) {
+    const char* command = kind == Kind::Cards ? "volantes" : "lista";
+    CommandLine line(command, kind == Kind::Cards ? kVolantesHelp : kListaHelp);
+    const QString saida = QStringLiteral("saida");
+    line.addOption(QCommandLineOption({QStringLiteral("o"), saida}, {}, QStringLiteral("ARQUIVO")));
+    if (!line.parse(arguments, console)) return kExitOk;
+    line.expectPositional(1, "o arquivo de apostas");
+    if (!line.isSet(saida)) throw usageError(command, "Falta -o ARQUIVO, o PDF a gravar.");
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw std::logic_error("PDF commands need a QGuiApplication");
+
+    const QString path = line.positional().at(0);
+    const QString output = line.value(saida);
+    TerminalProgress progress(console.errStream(), console.errIsTerminal());
+    auto bets = store::makeBetTable();
+    readBets(path, *bets, progress);
+    if (bets->isEmpty())
+        throw userError("O arquivo \"" + utf8(path) + "\" não tem apostas: não há o que imprimir.");
+
+    const QString caminho = programDirectory();
+    const QString templ = print::templatePath(
+        caminho, kind == Kind::Cards ? print::kCardTemplate : print::kListTemplate);
+    if (!QFileInfo::exists(templ))
+        throw userError("O modelo de impressão \"" + utf8(templ) + "\" não foi encontrado.");
+
+    auto cardTable = print::makePreencheDataSet();
+    print::PrintSetup setup(*bets, *cardTable);
+    report::Report& report = setup.report();
+    try {
+        if (kind == Kind::Cards) {
+            progress.begin("Preenchendo os volantes");
+            store::ViewsGuard resume(*bets, store::ViewsGuard::Start::Later);
+            print::loadCards(report, *bets, *cardTable, caminho, resume);
+        } else {
+            print::loadList(report, caminho);
+        }
+    } catch (const std::exception& e) {
+        throw userError(std::string(kind == Kind::Cards ? "Não foi possível preencher os volantes: "
+                                                        : "Não foi possível ler o modelo: ") +
+                        e.what());
+    }
+    if (report.fileName().isEmpty())
+        throw userError("O modelo de impressão \"" + utf8(templ) + "\" não foi encontrado.");
+
+    QSaveFile file(output);
+    openOutput(file, output);
+
+    // The pages are laid out as the preview lays them out; the walk of the data source tells
+    // how far it got.
+    const store::Table& walked = kind == Kind::Cards ? *cardTable : *bets;
+    progress.begin("Montando as páginas");
+    report::LayoutBuilder builder(report);
+    while (builder.step()) progress.step(walked.recNo(), walked.recordCount());
+    if (!builder.problems().isEmpty()) {
+        std::vector<std::string> problems;
+        for (const QString& p : builder.problems()) problems.push_back(utf8(p));
+        throw userError("O modelo de impressão \"" + utf8(templ) + "\" tem problemas:",
+                        std::move(problems));
+    }
+    const report::PreparedReport pages = builder.takeResult();
+    if (pages.pages.empty())
+        throw userError("O modelo de impressão \"" + utf8(templ) + "\" não fez nenhuma página.");
+
+    progress.begin("Gravando o PDF");
+    try {
+        report::exportPdf(pages, file, &progress);
+    } catch (const std::runtime_error& e) {
+        throw userError("Não foi possível gravar o arquivo \"" + utf8(output) + "\": " + e.what());
+    }
+    errno = 0;
+    if (!file.commit())
+        throw userError("Não foi possível gravar o arquivo \"" + utf8(output) +
+                        "\": " + (errno ? systemReason(errno) : utf8(file.errorString())) + ".");
+    progress.end();
+    console.out(counted(bets->recordCount(), "aposta", "apostas") + " em " +
+                counted(pages.pageCount(), "página gravada", "páginas gravadas") + " em " +
+                utf8(output) + "\n");
+    return kExitOk;
+}
+
+}  // namespace
+
+int volantes(const QStringList& arguments, Console& console) {
+    return makePdf(Kind::Cards, arguments, console);
+}
+
+int lista(const QStringList& arguments, Console& console) {
+    return makePdf(Kind::List, arguments, console);
+}
+
+}  // namespace cli

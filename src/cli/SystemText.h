@@ -1,0 +1,24 @@
+#pragma once
+// Portuguese texts for what the system and the bet files report.
+#include <string>
+
+#include "CliError.h"
+
+namespace store {
+class BetFileError;
+}
+
+namespace cli {
+
+// The reason for the system error `errorNumber` (errno), in Portuguese for the common ones, else
+// the system's own text.
+std::string systemReason(int errorNumber);
+
+// The error to show for a bet file that failed to load or save; `shown` is the name the user
+// typed.
+CliError betFileError(const store::BetFileError& e, const std::string& shown);
+
+// The error to show for a bet file whose columns do not fit (a table error of the load).
+CliError badColumnsError(const std::exception& e, const std::string& shown);
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
+
+#include "CliTranslator.h"
+#include "Commands.h"
+#include "Console.h"
+
+namespace {
+
+// Qt's own notes (font lookups, runtime directories) are not the user's business on a command
+// line; only its errors get through.
+void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "tavo-cli: %s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietMessages);
+    // Only the PDF commands need fonts and painting; they draw offscreen, so no display is needed.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && cli::needsGui(argv[1])) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("tavo-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVO_VERSION));
+    cli::CliTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+
+    cli::Console console(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    return cli::run(QCoreApplication::arguments(), console);
+}
