@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -16,8 +17,10 @@
 #include "AppIcon.h"
 #include "FrameCentring.h"
 #include "SpinEdit.h"
+#include "TierSummaryDialog.h"
 #include "WindowFont.h"
 #include "check/HitCounter.h"
+#include "check/TierSummary.h"
 #include "print/CardMarks.h"
 #include "print/PrintCommands.h"
 #include "print/PrintSetup.h"
@@ -131,6 +134,12 @@ void TForm1::createDataControls() {
     grid2->setObjectName(QStringLiteral("wwDBGrid2"));
     grid2->setGeometry(300, 25, 294, 264);
     wwDBGrid2 = grid2;
+    // The grid stays as it is; its context menu offers the tier summary of what it shows.
+    auto* summary = new QAction(QStringLiteral("Resumo por faixa…"), grid2);
+    summary->setObjectName(QStringLiteral("ResumoPorFaixa"));
+    grid2->addAction(summary);
+    grid2->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(summary, &QAction::triggered, this, [this] { showTierSummary(); });
 }
 
 QPushButton* TForm1::makeButton(const char* name, const QString& caption, int left, int width) {
@@ -286,6 +295,15 @@ void TForm1::PreencherButtonClick() {
     views::runCommand(this, [this] {
         CursorPause pause;
         print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
+    });
+}
+
+void TForm1::showTierSummary() {
+    views::runCommand(this, [this] {
+        // Window-modal but not blocking: the grid's menu returns at once.
+        auto* dialog = new TierSummaryDialog(check::summarize(*ClientDataSet2), this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     });
 }
 

@@ -45,6 +45,8 @@ public:
     void LerButtonClick();        // "Ler": load the bet table
     void ConfereButtonClick();    // "Conferir": hit counter
     void PreencherButtonClick();  // "Preencher": card marks and card report
+    // "Resumo por faixa…" of the result grid's context menu: the tiers of the last check.
+    void showTierSummary();
 
     store::Table& bets() { return *ClientDataSet1; }
     store::Table& results() { return *ClientDataSet2; }

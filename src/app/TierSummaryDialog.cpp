@@ -1,0 +1,45 @@
+#include "TierSummaryDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace app {
+
+TierSummaryDialog::TierSummaryDialog(const check::TierSummary& summary, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("TierSummaryDialog"));
+    setWindowTitle(QStringLiteral("Resumo por faixa"));
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    auto* form = new QFormLayout;
+    auto addRow = [&](int index, const QString& title, std::int64_t count) {
+        auto* value = new QLabel(brazil.toString(static_cast<qlonglong>(count)), this);
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_counts[index] = value;
+        form->addRow(title, value);
+    };
+    int i = 0;
+    for (const check::Tier& t : check::kTiers)
+        addRow(i++, QStringLiteral("%1 (%2 acertos):").arg(QString::fromUtf8(t.name)).arg(t.hits),
+               summary.ofTier(t.hits));
+    addRow(i, QStringLiteral("Apostas com acerto:"), summary.hit);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fechar"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString TierSummaryDialog::shownCount(int hits) const {
+    const int index = hits == 6 ? 0 : hits == 5 ? 1 : hits == 4 ? 2 : 3;
+    return m_counts[index]->text();
+}
+
+}  // namespace app

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+#include "check/TierSummary.h"
+
+class QLabel;
+
+namespace app {
+
+// "Resumo por faixa": the counts of the last check by prize tier (Sena, Quina, Quadra) and the
+// number of bets that hit, with a close button. Shows the counts it was given; owns its labels.
+class TierSummaryDialog : public QDialog {
+public:
+    TierSummaryDialog(const check::TierSummary& summary, QWidget* parent);
+
+    // The count shown for the tier of `hits` (6, 5 or 4), or for every bet that hit (0).
+    QString shownCount(int hits) const;
+
+private:
+    QLabel* m_counts[4] = {};  // Sena, Quina, Quadra, bets that hit
+};
+
+}  // namespace app
