@@ -19,6 +19,7 @@
 #include "SpinEdit.h"
 #include "TierSummaryDialog.h"
 #include "WindowFont.h"
+#include "check/DrawList.h"
 #include "check/HitCounter.h"
 #include "check/TierSummary.h"
 #include "print/CardMarks.h"
@@ -287,6 +288,7 @@ void TForm1::ConfereButtonClick() {
     views::runCommand(this, [this] {
         std::array<std::int32_t, 6> drawn{};
         for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
+        m_lastDraw = drawn;
         check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
     });
 }
@@ -301,7 +303,17 @@ void TForm1::PreencherButtonClick() {
 void TForm1::showTierSummary() {
     views::runCommand(this, [this] {
         // Window-modal but not blocking: the grid's menu returns at once.
-        auto* dialog = new TierSummaryDialog(check::summarize(*ClientDataSet2), this);
+        // The tiers assume a draw of six distinct numbers 1..60, which "Conferir" does not ask for.
+        QString note;
+        if (m_lastDraw) {
+            const std::vector<std::string> faults = check::drawFaults(*m_lastDraw);
+            if (!faults.empty())
+                note = QStringLiteral(
+                           "O sorteio conferido não vale como resultado (%1): as faixas "
+                           "supõem seis números diferentes de 1 a 60.")
+                           .arg(QString::fromStdString(faults.front()));
+        }
+        auto* dialog = new TierSummaryDialog(check::summarize(*ClientDataSet2), note, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     });

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <memory>
+#include <optional>
 
 #include "generate/Generator.h"
 #include "store/Table.h"
@@ -84,6 +86,7 @@ private:
     QString m_lastOpenName;  // offered again by the next "Ler"
     bool m_shownOnce = false;
     FrameCentring* m_centring = nullptr;
+    std::optional<std::array<std::int32_t, 6>> m_lastDraw;  // of the last "Conferir"
 
     // Data controls (grids and navigators).
     QWidget* wwDBNavigator1 = nullptr;

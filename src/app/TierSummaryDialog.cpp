@@ -9,7 +9,8 @@
 
 namespace app {
 
-TierSummaryDialog::TierSummaryDialog(const check::TierSummary& summary, QWidget* parent)
+TierSummaryDialog::TierSummaryDialog(const check::TierSummary& summary, const QString& note,
+                                     QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TierSummaryDialog"));
     setWindowTitle(QStringLiteral("Resumo por faixa"));
@@ -33,6 +34,12 @@ TierSummaryDialog::TierSummaryDialog(const check::TierSummary& summary, QWidget*
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    if (!note.isEmpty()) {
+        m_note = new QLabel(note, this);
+        m_note->setWordWrap(true);
+        m_note->setMaximumWidth(260);
+        layout->addWidget(m_note);
+    }
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -40,6 +47,10 @@ TierSummaryDialog::TierSummaryDialog(const check::TierSummary& summary, QWidget*
 QString TierSummaryDialog::shownCount(int hits) const {
     const int index = hits == 6 ? 0 : hits == 5 ? 1 : hits == 4 ? 2 : 3;
     return m_counts[index]->text();
+}
+
+QString TierSummaryDialog::note() const {
+    return m_note ? m_note->text() : QString();
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "TierSummary.h"
 
+#include "generate/BetRules.h"
 #include "store/BetTables.h"
 
 namespace check {
@@ -29,7 +30,13 @@ TierSummary summarize(const store::Table& results) {
     TierSummary s;
     const std::int64_t n = results.recordCount();
     for (std::int64_t i = 0; i < n; ++i) {
-        const std::string_view hits = results.rowAt(i).text(store::kChave);
+        const store::RowRef row = results.rowAt(i);
+        const std::string_view hits = row.text(store::kChave);
+        if (hits != "6" && hits != "5" && hits != "4") continue;
+        generate::Slots numbers{};
+        for (int j = 0; j < 6; ++j)
+            numbers[static_cast<std::size_t>(j)] = row.integer(store::kDezena1 + j);
+        if (!generate::numberFaults(numbers).empty()) continue;
         if (hits == "6")
             ++s.sena;
         else if (hits == "5")

@@ -29,9 +29,10 @@ struct TierSummary {
 };
 
 // The summary of `results`, a result table as "Conferir" fills it (CHAVE the hit count as
-// text): a row counts for a tier when its count is exactly the tier's, and every row counts as
-// a bet that hit. A count above six (only bets or draws with a repeated number reach it) is in
-// no tier. Reads the stored rows without moving the table; a closed table gives zeros.
+// text, then the bet's numbers): every row counts as a bet that hit, and a row counts for a
+// tier when its count is exactly the tier's and its numbers are a valid bet (six distinct
+// numbers 1..60; a bet with a repeated number can reach six hits with fewer numbers drawn).
+// Reads the stored rows without moving the table; a closed table gives zeros.
 TierSummary summarize(const store::Table& results);
 
 }  // namespace check
