@@ -46,7 +46,8 @@ QPageLayout pageLayoutFor(const PreparedPage& page);
 void exportPdf(const PreparedReport& report, const QString& path);
 // Writes every page as a PDF to `out`, open for writing, as above. `progress` hears each page
 // painted; a stop throws store::Cancelled and leaves part of a PDF in `out`. Throws
-// std::runtime_error when the report has no pages or `out` fails.
+// std::runtime_error when the report has no pages or `out` is not open for writing; a failed
+// write is the device's to report (QSaveFile::commit() does).
 void exportPdf(const PreparedReport& report, QIODevice& out, store::Progress* progress = nullptr);
 
 }  // namespace report

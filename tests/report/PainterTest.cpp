@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "report/LayoutBuilder.h"
 #include "report/PagePainter.h"
 #include "report/Report.h"
+#include "store/Progress.h"
 
 using namespace report;
 
@@ -193,4 +195,36 @@ TEST(Painter, PdfExportFailsClearly) {
     }
     QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(Painter, PdfToADeviceTellsEachPageAndStopsWhenAsked) {
+    struct Steps : store::Progress {
+        std::vector<std::pair<std::int64_t, std::int64_t>> seen;
+        std::int64_t stopAt = -1;
+        bool step(std::int64_t done, std::int64_t total) override {
+            seen.emplace_back(done, total);
+            return done != stopAt;
+        }
+    };
+    // Seven cards: three pages.
+    const PreparedReport report = cards({{1}, {2}, {3}, {4}, {5}, {6}, {7}});
+    ASSERT_EQ(report.pageCount(), 3);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Steps steps;
+    exportPdf(report, buffer, &steps);
+    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
+    EXPECT_TRUE(buffer.data().trimmed().endsWith("%%EOF"));
+    EXPECT_EQ(steps.seen,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    QBuffer other;
+    other.open(QIODevice::WriteOnly);
+    Steps stop;
+    stop.stopAt = 2;
+    EXPECT_THROW(exportPdf(report, other, &stop), store::Cancelled);
+    EXPECT_EQ(stop.seen.size(), 2u);
+
+    QBuffer closed;  // not open for writing
+    EXPECT_THROW(exportPdf(report, closed), std::runtime_error);
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -807,4 +808,56 @@ TEST_F(BetFileTest, XmlWithByteOrderMarkCommentsAndReferencesLoads) {
     Row empty;  // the empty text is stored as no value
     empty.n[5] = 0;
     EXPECT_EQ(rowsOf(*bets), (std::vector<Row>{empty, bet("123&", {-7})}));
+}
+
+TEST_F(BetFileTest, FailuresCarryTheirStepPathAndSystemError) {
+    using Step = BetFileError::Step;
+    writeFile(path("damaged.dat"), "\x96\x19\xE0\xBD");
+    fs::create_directory(dir / "folder.dat");
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        Step step;
+        std::string path;
+        int errorNumber;
+        const char* detail;
+    } cases[] = {
+        {"missing file", [&] { LoadFromFile(*bets, path("missing.xml")); }, Step::Open,
+         path("missing.xml"), ENOENT, ""},
+        {"folder loaded", [&] { LoadFromFile(*bets, dir.string()); }, Step::Open, dir.string(),
+         EISDIR, ""},
+        {"damaged content", [&] { LoadFromFile(*bets, path("damaged.dat")); }, Step::Decode,
+         path("damaged.dat"), 0, "the binary packet ends inside the header"},
+        {"missing folder", [&] { SaveToFile(*bets, path("no/such/bets.dat")); }, Step::Create,
+         path("no/such/bets.dat"), ENOENT, ""},
+        {"folder saved over", [&] { SaveToFile(*bets, path("folder.dat")); }, Step::Create,
+         path("folder.dat"), EISDIR, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.run();
+            ADD_FAILURE() << "no error";
+        } catch (const BetFileError& e) {
+            EXPECT_EQ(e.step(), c.step);
+            EXPECT_EQ(e.path(), c.path);
+            EXPECT_EQ(e.errorNumber(), c.errorNumber);
+            EXPECT_NE(e.detail().find(c.detail), std::string::npos) << e.detail();
+            // The window's message is unchanged: it names the same path.
+            EXPECT_NE(std::string(e.what()).find("\"" + c.path + "\""), std::string::npos);
+        }
+    }
+}
+
+TEST(BetEncoding, ContentTellsTheEncodingAndTheNameTheSave) {
+    EXPECT_EQ(encodingOf("\x96\x19\xE0\xBD rest"), BetEncoding::Binary);
+    EXPECT_EQ(encodingOf("<bets/>"), BetEncoding::Xml);
+    EXPECT_EQ(encodingOf("\xEF\xBB\xBF \r\n\t<?xml"), BetEncoding::Xml);
+    EXPECT_EQ(encodingOf("1 2 3 4 5 6\n"), BetEncoding::Neither);
+    EXPECT_EQ(encodingOf("   "), BetEncoding::Neither);
+    EXPECT_EQ(encodingOf(""), BetEncoding::Neither);
+    EXPECT_EQ(encodingOf("\x96\x19\xE0"), BetEncoding::Neither);
+    EXPECT_TRUE(savesAsXml("a/b.XML"));
+    EXPECT_FALSE(savesAsXml("b.xml.bak"));
+    EXPECT_FALSE(savesAsXml("dir.xml/b"));
 }

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "generate/BetRules.h"
+#include "generate/BetText.h"
+#include "store/BetTables.h"
+#include "support/StoreBet.h"
+
+using generate::betFaults;
+using generate::betKey;
+using generate::readBetText;
+
+namespace {
+
+struct Row {
+    std::string key;
+    std::vector<std::int32_t> nums;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> rowsOf(const store::Table& t) {
+    std::vector<Row> out;
+    for (std::int64_t i = 0; i < t.recordCount(); ++i) {
+        const store::RowRef r = t.rowAt(i);
+        Row row{std::string(r.text(store::kChave)), {}};
+        for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
+        out.push_back(row);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(BetKey, JoinsTheNumbersInAscendingOrder) {
+    EXPECT_EQ(betKey({60, 41, 22, 15, 7, 3}), "3715224160");
+    EXPECT_EQ(betKey({10, 20, 30, 40, 50, 60}), "102030405060");
+    EXPECT_EQ(betKey({6, 5, 4, 3, 2, 1}), "123456");
+}
+
+TEST(BetFaults, NamesEveryFaultOfARow) {
+    struct Case {
+        const char* key;
+        std::vector<std::int32_t> nums;  // fewer than six: the rest hold no value
+        std::vector<std::string> want;
+    } cases[] = {
+        {"3715224160", {3, 7, 15, 22, 41, 60}, {}},
+        {"3715224160", {60, 41, 22, 15, 7, 3}, {}},  // stored out of order, still the same bet
+        {"112345", {1, 1, 2, 3, 4, 5}, {"o número 1 aparece 2 vezes"}},
+        {"1234561", {1, 2, 3, 4, 5, 61}, {"o número 61 está fora de 1 a 60"}},
+        {"012345", {0, 1, 2, 3, 4, 5}, {"o número 0 está fora de 1 a 60"}},
+        {"999",
+         {7, 8, 9, 10, 11, 12},
+         {"a chave \"999\" não corresponde às dezenas (deveria ser \"789101112\")"}},
+        {"", {7, 8, 9, 10, 11, 12}, {"a chave está vazia (deveria ser \"789101112\")"}},
+        {"12345", {1, 2, 3, 4, 5}, {"Dz6 está vazia"}},
+        {"",
+         {},
+         {"Dz1 está vazia", "Dz2 está vazia", "Dz3 está vazia", "Dz4 está vazia", "Dz5 está vazia",
+          "Dz6 está vazia"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto t = store::makeBetTable();
+        testing_support::storeBet(*t, c.key, c.nums);
+        EXPECT_EQ(betFaults(t->rowAt(0)), c.want);
+    }
+}
+
+TEST(BetText, ReadsEverySeparatorSkipsCommentsAndKeysAsTheGenerator) {
+    auto t = store::makeBetTable();
+    const generate::BetText read = readBetText(
+        "\xEF\xBB\xBF# bolão\r\n60 50 40 30 20 10\r\n\n  # outra\n1,2,3;4\t5  6\n7 , 8 ;9 10 11 "
+        "12\n",
+        *t);
+    EXPECT_TRUE(read.faults.empty());
+    EXPECT_EQ(read.lines, 3);
+    EXPECT_EQ(rowsOf(*t), (std::vector<Row>{{"102030405060", {10, 20, 30, 40, 50, 60}},
+                                            {"123456", {1, 2, 3, 4, 5, 6}},
+                                            {"789101112", {7, 8, 9, 10, 11, 12}}}));
+    EXPECT_EQ(t->recNo(), 1);
+}
+
+TEST(BetText, EveryBadLineIsToldAndTheTableKeepsItsRows) {
+    auto t = store::makeBetTable();
+    testing_support::storeBet(*t, "123456", {1, 2, 3, 4, 5, 6});
+    const generate::BetText read = readBetText(
+        "1 2 3 4 5 6\n"
+        "1 2 3 4 5\n"
+        "7 8 9 10 11 61\n"
+        "7 8 9 10 11 99999999999999999999\n"
+        "12 12 13 14 15 16\n"
+        "6 5 4 3 2 1\n"
+        "1 2 3 4 5 6 7\n"
+        "-1 2 3 4 5 6\n"
+        "1 2 3 4 5 6 # comentário no fim\n",
+        *t);
+    const std::vector<generate::LineFault> want{
+        {2, "há 5 números; uma aposta tem 6"},
+        {3, "o número 61 está fora de 1 a 60"},
+        {4, "o número 99999999999999999999 está fora de 1 a 60"},
+        {5, "o número 12 aparece 2 vezes"},
+        {6, "a aposta repete a da linha 1"},
+        {7, "há 7 números; uma aposta tem 6"},
+        {8, "\"-1\" não é um número"},
+        {9,
+         "\"#\" não é um número; \"comentário\" não é um número; \"no\" não é um número; "
+         "\"fim\" não é um número"},
+    };
+    EXPECT_EQ(read.faults, want);
+    EXPECT_EQ(read.lines, 9);
+    EXPECT_EQ(rowsOf(*t), (std::vector<Row>{{"123456", {1, 2, 3, 4, 5, 6}}}));
+}
+
+TEST(BetText, ALongTokenIsCutInItsMessage) {
+    auto t = store::makeBetTable();
+    const generate::BetText read = readBetText(std::string(100, 'x') + " 1 2 3 4 5\n", *t);
+    ASSERT_EQ(read.faults.size(), 1u);
+    EXPECT_EQ(read.faults[0].text, "\"" + std::string(20, 'x') + "…\" não é um número");
+}
+
+TEST(BetText, AStopBeforeTheRowsAreStoredLeavesTheTable) {
+    struct Stop : store::Progress {
+        bool step(std::int64_t, std::int64_t) override { return false; }
+    } stop;
+    auto t = store::makeBetTable();
+    testing_support::storeBet(*t, "123456", {1, 2, 3, 4, 5, 6});
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += "1 2 3 4 5 6\n";
+    EXPECT_THROW(readBetText(text, *t, &stop), store::Cancelled);
+    EXPECT_EQ(t->recordCount(), 1);
+}
