@@ -92,6 +92,12 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
+// Digits as a JSON number: no leading zeros.
+std::string jsonNumber(const std::string& digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? "0" : digits.substr(first);
+}
+
 // A CSV field: quoted when it holds the separator, a quote or a line break.
 std::string csvField(const std::string& s) {
     if (s.find_first_of(";\"\r\n") == std::string::npos) return s;
@@ -264,7 +270,8 @@ void printMany(Console& out, Format format, std::int64_t betCount,
             out.out("{\n  \"apostas\": " + std::to_string(betCount) + ",\n  \"sorteios\": [");
             for (std::size_t i = 0; i < results.size(); ++i) {
                 const DrawResult& r = results[i];
-                out.out(std::string(i ? ",\n" : "\n") + "    {\"concurso\": " + r.draw->concurso +
+                out.out(std::string(i ? ",\n" : "\n") +
+                        "    {\"concurso\": " + jsonNumber(r.draw->concurso) +
                         ", \"data\": " + jsonString(r.draw->data) + ", \"dezenas\": [" +
                         joined(r.draw->numbers, ", ") + "], " + jsonCounts(r.summary) + "}");
             }

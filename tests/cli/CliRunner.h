@@ -1,0 +1,57 @@
+#pragma once
+// Runs the real tavo-cli executable.
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace clitest {
+
+// The built executable and the fixtures folder.
+inline QString cliPath() {
+    return QStringLiteral(TAVO_CLI);
+}
+inline QString fixture(const QString& name) {
+    return QStringLiteral(TAVO_CLI_FIXTURES "/") + name;
+}
+
+struct CliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The environment of a user on a machine without a display, in a locale that is not
+// Portuguese: the command line must need neither.
+inline QProcessEnvironment plainEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE"})
+        env.remove(QLatin1String(v));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return env;
+}
+
+// Runs `program` (tavo-cli unless given) with `args` in `dir`; stdout goes to `stdoutFile`
+// when one is given.
+inline CliRun runCli(const QStringList& args, const QString& dir, const QString& stdoutFile = {},
+                     const QString& program = cliPath()) {
+    QProcess p;
+    p.setProcessEnvironment(plainEnvironment());
+    p.setWorkingDirectory(dir);
+    if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
+    p.start(program, args);
+    CliRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+}  // namespace clitest
