@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cctype>
 
 #include "CliRunner.h"
 #include "generate/BetText.h"
@@ -91,6 +92,11 @@ struct Case {
     std::string err;  // exact
     std::vector<FileCheck> files = {};
 };
+
+// Shown by the test runner for a case: its name.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 QStringList args(const char* line) {
     return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts);
@@ -447,47 +453,64 @@ std::vector<Case> cases() {
 
 }  // namespace
 
-TEST(CliCommands, EveryCommandLineGivesItsOutputStatusAndFiles) {
-    for (const Case& c : cases()) {
-        SCOPED_TRACE(c.name);
-        Workspace ws;
-        const CliRun r = runCli(c.args, ws.dir.path());
-        EXPECT_EQ(r.exitCode, c.exit);
-        const std::string out = r.out.toStdString();
-        if (!c.out.empty() && c.out.front() == '^')
-            EXPECT_EQ(out.substr(0, c.out.size() - 1), c.out.substr(1));
-        else
-            EXPECT_EQ(out, c.out);
-        EXPECT_EQ(r.err.toStdString(), c.err);
-        for (const FileCheck& f : c.files) {
-            const QString path = ws.path(QString::fromUtf8(f.file));
-            const QString other = ws.path(QString::fromUtf8(f.other));
-            switch (f.check) {
-                case Check::Absent:
-                    EXPECT_FALSE(QFile::exists(path)) << f.file;
-                    break;
-                case Check::SameBytesAs:
-                    EXPECT_EQ(readAll(path), readAll(other)) << f.file << " vs " << f.other;
-                    break;
-                case Check::SameBetsAs:
-                    ASSERT_TRUE(QFile::exists(path)) << f.file;
-                    EXPECT_EQ(betsOf(path), betsOf(other)) << f.file << " vs " << f.other;
-                    break;
-                case Check::PdfPages:
-                    EXPECT_EQ(pdfPages(path), f.pages) << f.file;
-                    break;
-                case Check::PdfText:
-                    EXPECT_TRUE(pdfText(path).contains(QString::fromUtf8(f.other)))
-                        << pdfText(path).toStdString();
-                    break;
-            }
+// One test a command line, so that each shows by its name and they run side by side.
+class CliCommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CliCommandLine, GivesItsOutputStatusAndFiles) {
+    const Case& c = GetParam();
+    Workspace ws;
+    const CliRun r = runCli(c.args, ws.dir.path());
+    EXPECT_EQ(r.exitCode, c.exit);
+    const std::string out = r.out.toStdString();
+    if (!c.out.empty() && c.out.front() == '^')
+        EXPECT_EQ(out.substr(0, c.out.size() - 1), c.out.substr(1));
+    else
+        EXPECT_EQ(out, c.out);
+    EXPECT_EQ(r.err.toStdString(), c.err);
+    for (const FileCheck& f : c.files) {
+        const QString path = ws.path(QString::fromUtf8(f.file));
+        const QString other = ws.path(QString::fromUtf8(f.other));
+        switch (f.check) {
+            case Check::Absent:
+                EXPECT_FALSE(QFile::exists(path)) << f.file;
+                break;
+            case Check::SameBytesAs:
+                EXPECT_EQ(readAll(path), readAll(other)) << f.file << " vs " << f.other;
+                break;
+            case Check::SameBetsAs:
+                ASSERT_TRUE(QFile::exists(path)) << f.file;
+                EXPECT_EQ(betsOf(path), betsOf(other)) << f.file << " vs " << f.other;
+                break;
+            case Check::PdfPages:
+                EXPECT_EQ(pdfPages(path), f.pages) << f.file;
+                break;
+            case Check::PdfText:
+                EXPECT_TRUE(pdfText(path).contains(QString::fromUtf8(f.other)))
+                    << pdfText(path).toStdString();
+                break;
         }
-        // No command leaves a temporary file beside its output.
-        const QStringList hidden = QDir(ws.dir.path()).entryList(QDir::Hidden | QDir::Files);
-        for (const QString& name : hidden)
-            EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     }
+    // No command leaves a temporary file beside its output.
+    const QStringList hidden = QDir(ws.dir.path()).entryList(QDir::Hidden | QDir::Files);
+    for (const QString& name : hidden) EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
 }
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    bool upper = true;
+    for (const char ch : std::string(info.param.name)) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (std::isalnum(u) && u < 0x80) {
+            name += upper ? static_cast<char>(std::toupper(u)) : ch;
+            upper = false;
+        } else {
+            upper = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliCommandLine, ::testing::ValuesIn(cases()), caseName);
 
 TEST(CliCommands, AFailedStandardOutputIsAUserError) {
     Workspace ws;
