@@ -339,8 +339,9 @@ int conferir(const QStringList& arguments, Console& console) {
 
     std::vector<DrawResult> perDraw;
     check::TierSummary total;
-    progress.begin("Conferindo " +
-                   counted(static_cast<std::int64_t>(draws.draws.size()), "sorteio", "sorteios"));
+    const auto drawCount = static_cast<std::int64_t>(draws.draws.size());
+    progress.begin("Conferindo " + thousands(drawCount) +
+                   (drawCount == 1 ? " sorteio" : " sorteios"));
     for (std::size_t i = 0; i < draws.draws.size(); ++i) {
         check::conferir(*bets, *results, draws.draws[i].numbers);
         perDraw.push_back({&draws.draws[i], check::summarize(*results)});
