@@ -20,7 +20,7 @@ struct LineFault {
 
 // What reading a text of bets found.
 struct BetText {
-    std::int64_t lines = 0;          // lines that hold a bet, good or bad
+    std::int64_t lines = 0;         // lines that hold a bet, good or bad
     std::vector<LineFault> faults;  // every bad line, in order
 };
 
