@@ -1,4 +1,8 @@
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -35,6 +39,11 @@ int main(int argc, char** argv) {
     cli::CliTranslator translator;
     QCoreApplication::installTranslator(&translator);
 
-    cli::Console console(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+#ifdef _WIN32
+    const bool errIsTerminal = ::_isatty(2) != 0;
+#else
+    const bool errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+#endif
+    cli::Console console(stdout, stderr, errIsTerminal);
     return cli::run(QCoreApplication::arguments(), console);
 }

@@ -512,6 +512,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, CliCommandLine, ::testing::ValuesIn(cases()), caseName);
 
+#ifdef __linux__
 TEST(CliCommands, AFailedStandardOutputIsAUserError) {
     Workspace ws;
     const CliRun r = runCli(args("conferir apostas.xml 4 9 15 17 23 48"), ws.dir.path(),
@@ -520,6 +521,7 @@ TEST(CliCommands, AFailedStandardOutputIsAUserError) {
     EXPECT_EQ(r.err.toStdString(),
               "tavo-cli: Não foi possível escrever na saída padrão: não há espaço no disco.\n");
 }
+#endif
 
 TEST(CliCommands, TemplatesComeFromTheProgramDirectory) {
     // A copy of the executable in a folder of its own, without the templates beside it.
