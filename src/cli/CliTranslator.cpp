@@ -12,8 +12,6 @@ QString CliTranslator::translate(const char* context, const char* sourceText, co
         const char* to;
     };
     static constexpr Text kTexts[] = {
-        {"Unknown option '%1'.", "Opção desconhecida: \"%1\"."},
-        {"Unknown options: %1.", "Opções desconhecidas: %1."},
         {"Missing value after '%1'.", "Falta o valor depois de \"%1\"."},
         {"Unexpected value after '%1'.", "A opção \"%1\" não leva valor."},
     };

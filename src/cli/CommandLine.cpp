@@ -19,7 +19,19 @@ void CommandLine::addOption(const QCommandLineOption& option) {
 }
 
 bool CommandLine::parse(const QStringList& arguments, Console& console) {
-    if (!m_parser.parse(arguments)) throw usageError(m_command, utf8(m_parser.errorText()));
+    if (!m_parser.parse(arguments)) {
+        // Named as typed: Qt gives the names without their dashes.
+        const QStringList unknown = m_parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString& name = unknown.front();
+            throw usageError(
+                m_command,
+                "Opção desconhecida: \"" +
+                    utf8((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name) +
+                    "\".");
+        }
+        throw usageError(m_command, utf8(m_parser.errorText()));
+    }
     if (m_parser.isSet(QStringLiteral("help"))) {
         console.out(m_help);
         return false;
