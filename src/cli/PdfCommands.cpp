@@ -15,6 +15,7 @@
 #include "print/CardMarks.h"
 #include "print/PrintCommands.h"
 #include "print/PrintSetup.h"
+#include "print/TemplateLookup.h"
 #include "report/LayoutBuilder.h"
 #include "report/PagePainter.h"
 #include "store/BetTables.h"
@@ -28,8 +29,9 @@ const char* const kVolantesHelp =
     "Uso: tavo-cli volantes ARQUIVO -o VOLANTES.pdf\n"
     "\n"
     "Marca as apostas de ARQUIVO (binário, XML ou texto) nos volantes, como \"Preencher\",\n"
-    "pelo modelo preenche2.fr3 da pasta do programa, e grava as folhas num PDF no tamanho\n"
-    "exato do volante. Nenhum acerto de impressora é aplicado a um PDF.\n"
+    "pelo modelo preenche2.fr3 (o seu, em ~/.local/share/tavo/templates/, ou o da pasta do\n"
+    "programa), e grava as folhas num PDF no tamanho exato do volante. Nenhuma calibração de\n"
+    "impressora é aplicada a um PDF.\n"
     "\n"
     "Opções:\n"
     "  -o, --saida ARQUIVO   o PDF a gravar (obrigatório)\n"
@@ -39,7 +41,8 @@ const char* const kListaHelp =
     "Uso: tavo-cli lista ARQUIVO -o LISTA.pdf\n"
     "\n"
     "Grava a lista das apostas de ARQUIVO (binário, XML ou texto) num PDF, como \"Imprimir\",\n"
-    "pelo modelo print_tavo.fr3 da pasta do programa.\n"
+    "pelo modelo print_tavo.fr3 (o seu, em ~/.local/share/tavo/templates/, ou o da pasta do\n"
+    "programa).\n"
     "\n"
     "Opções:\n"
     "  -o, --saida ARQUIVO   o PDF a gravar (obrigatório)\n"
@@ -47,7 +50,7 @@ const char* const kListaHelp =
 
 enum class Kind { Cards, List };
 
-// The templates are read from the program's own directory, as the window reads them.
+// The program directory, where the shipped templates are (the user's own come first).
 QString programDirectory() {
     return QCoreApplication::applicationDirPath() + u'/';
 }
@@ -83,8 +86,9 @@ int makePdf(Kind kind, const QStringList& arguments, Console& console) {
         throw userError("O arquivo \"" + utf8(path) + "\" não tem apostas: não há o que imprimir.");
 
     const QString caminho = programDirectory();
+    // The file the print command will read: the user's own copy, else the program's.
     const QString templ = print::templatePath(
-        caminho, kind == Kind::Cards ? print::kCardTemplate : print::kListTemplate);
+        caminho, QLatin1String(kind == Kind::Cards ? print::kCardTemplate : print::kListTemplate));
     if (!QFileInfo::exists(templ))
         throw userError("O modelo de impressão \"" + utf8(templ) + "\" não foi encontrado.");
 

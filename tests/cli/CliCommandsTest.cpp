@@ -565,3 +565,37 @@ TEST(CliCommands, TemplatesComeFromTheProgramDirectory) {
     EXPECT_TRUE(broken.err.contains("DEZENA7")) << broken.err.toStdString();
     EXPECT_FALSE(QFile::exists(ws.path(QStringLiteral("l.pdf"))));
 }
+
+TEST(CliCommands, TheUsersOwnTemplatesComeFirst) {
+    Workspace ws;
+    const QString userDir = dataHome() + QStringLiteral("/tavo/templates");
+    ASSERT_TRUE(QDir().mkpath(userDir));
+    struct Cleanup {
+        QString dir;
+        ~Cleanup() { QDir(dir).removeRecursively(); }
+    } cleanup{dataHome() + QStringLiteral("/tavo")};
+
+    // A program directory without templates, and the user's card template: the cards come out.
+    QDir(ws.dir.path()).mkdir(QStringLiteral("bin"));
+    const QString copy = ws.path(QStringLiteral("bin/tavo-cli"));
+    ASSERT_TRUE(QFile::copy(cliPath(), copy));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAVO_TEMPLATES_DIR "/preenche2.fr3"),
+                            userDir + QStringLiteral("/preenche2.fr3")));
+    const CliRun cards = runCli(args("volantes apostas.xml -o v.pdf"), ws.dir.path(), {}, copy);
+    EXPECT_EQ(cards.exitCode, 0) << cards.err.toStdString();
+    EXPECT_EQ(pdfPages(ws.path(QStringLiteral("v.pdf"))), 3);
+
+    // The user's list template takes the place of the program's, even where it is broken.
+    QByteArray text = readAll(QStringLiteral(TAVO_TEMPLATES_DIR "/print_tavo.fr3"));
+    text.replace("DEZENA6", "DEZENA7");
+    QFile user(userDir + QStringLiteral("/print_tavo.fr3"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write(text);
+    user.close();
+    const CliRun list = runCli(args("lista apostas.xml -o l.pdf"), ws.dir.path());
+    EXPECT_EQ(list.exitCode, 1);
+    EXPECT_TRUE(list.err.startsWith("tavo-cli: O modelo de impressão \"" +
+                                    user.fileName().toUtf8() + "\" tem problemas:\n"))
+        << list.err.toStdString();
+    EXPECT_FALSE(QFile::exists(ws.path(QStringLiteral("l.pdf"))));
+}

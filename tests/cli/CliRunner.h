@@ -22,10 +22,18 @@ struct CliRun {
     QByteArray err;
 };
 
+// The folder the runs take as $XDG_DATA_HOME: empty unless a test puts user templates there, so
+// that the tester's own templates never count.
+inline QString& dataHome() {
+    static QString dir;
+    return dir;
+}
+
 // The environment of a user on a machine without a display, in a locale that is not
 // Portuguese: the command line must need neither.
 inline QProcessEnvironment plainEnvironment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE"})
         env.remove(QLatin1String(v));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));

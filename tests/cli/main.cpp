@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "CliRunner.h"
 #include "views/LayoutStore.h"
 
 // The comparisons with the window need an application object; without a display the window runs
@@ -13,6 +15,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QTemporaryDir settings;
     views::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
+    // Neither the window nor tavo-cli may find the tester's own templates.
+    QTemporaryDir data;
+    clitest::dataHome() = data.path();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
