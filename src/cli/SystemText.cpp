@@ -46,9 +46,7 @@ std::string systemReason(int errorNumber) {
 CliError betFileError(const store::BetFileError& e, const std::string& shown) {
     using Step = store::BetFileError::Step;
     const std::string name = "\"" + shown + "\"";
-    std::string reason = e.errorNumber() != 0                       ? systemReason(e.errorNumber())
-                         : e.detail() == "It is not a regular file" ? "não é um arquivo comum"
-                                                                    : e.detail();
+    std::string reason = e.errorNumber() != 0 ? systemReason(e.errorNumber()) : e.detail();
     if (!reason.empty() && reason.back() == '.') reason.pop_back();
     switch (e.step()) {
         case Step::Open:

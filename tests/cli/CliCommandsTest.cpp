@@ -307,8 +307,8 @@ std::vector<Case> cases() {
         {"conferir: a missing bet file", args("conferir nada.xml 4 9 15 17 23 48"), 1, "",
          "tavo-cli: Não foi possível abrir o arquivo \"nada.xml\": " + missingDir + ".\n"},
         {"conferir: a damaged bet file", args("conferir danificado.dat 4 9 15 17 23 48"), 1, "",
-         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (the binary "
-         "packet ends inside a number value (byte 429 of 430)).\n"},
+         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (o pacote "
+         "binário termina no meio de um valor numérico (byte 429 de 430)).\n"},
         {"conferir: an empty file", args("conferir vazio.xml 4 9 15 17 23 48"), 1, "",
          "tavo-cli: O arquivo \"vazio.xml\" está vazio.\n"},
         {"conferir: a bet file without a column", args("conferir sem-dezena3.xml 4 9 15 17 23 48"),
@@ -376,9 +376,8 @@ std::vector<Case> cases() {
          args("volantes invalidas.xml -o v.pdf"),
          1,
          "",
-         "tavo-cli: Não foi possível preencher os volantes: PreencheDataSet: Field 'C0' not found: "
-         "a aposta sem chave tem o número 0, que não está no cartão (só há os números de 1 a "
-         "60).\n",
+         "tavo-cli: Não foi possível preencher os volantes: PreencheDataSet: Field 'C0' not found. "
+         "A aposta sem chave tem um número em branco, e o volante só tem os números de 1 a 60.\n",
          {{"v.pdf", Check::Absent}}},
         {"volantes: an output in a missing folder", args("volantes apostas.xml -o nada/v.pdf"), 1,
          "", "tavo-cli: Não foi possível criar o arquivo \"nada/v.pdf\": " + missingDir + ".\n"},
@@ -390,8 +389,8 @@ std::vector<Case> cases() {
          args("lista danificado.dat -o l.pdf"),
          1,
          "",
-         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (the binary "
-         "packet ends inside a number value (byte 429 of 430)).\n",
+         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (o pacote "
+         "binário termina no meio de um valor numérico (byte 429 de 430)).\n",
          {{"l.pdf", Check::Absent}}},
 
         // --- converter
@@ -450,8 +449,8 @@ std::vector<Case> cases() {
          "linha 8: há 7 números; uma aposta tem 6\n",
          "tavo-cli: O arquivo \"ruins.txt\" tem 5 apostas inválidas.\n"},
         {"validar: a damaged file", args("validar danificado.dat"), 1, "",
-         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (the binary "
-         "packet ends inside a number value (byte 429 of 430)).\n"},
+         "tavo-cli: O arquivo \"danificado.dat\" não é um arquivo de apostas válido (o pacote "
+         "binário termina no meio de um valor numérico (byte 429 de 430)).\n"},
         {"validar: a folder", args("validar pasta"), 1, "",
          "tavo-cli: Não foi possível ler o arquivo \"pasta\": é uma pasta.\n"},
     };

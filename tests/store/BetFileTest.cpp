@@ -827,7 +827,7 @@ TEST_F(BetFileTest, FailuresCarryTheirStepPathAndSystemError) {
         {"folder loaded", [&] { LoadFromFile(*bets, dir.string()); }, Step::Open, dir.string(),
          EISDIR, ""},
         {"damaged content", [&] { LoadFromFile(*bets, path("damaged.dat")); }, Step::Decode,
-         path("damaged.dat"), 0, "the binary packet ends inside the header"},
+         path("damaged.dat"), 0, "o pacote binário termina no meio do cabeçalho"},
         {"missing folder", [&] { SaveToFile(*bets, path("no/such/bets.dat")); }, Step::Create,
          path("no/such/bets.dat"), ENOENT, ""},
         {"folder saved over", [&] { SaveToFile(*bets, path("folder.dat")); }, Step::Create,
