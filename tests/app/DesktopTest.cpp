@@ -21,9 +21,20 @@ QPoint screenCentre() {
     return QGuiApplication::primaryScreen()->availableGeometry().center();
 }
 
-// Waits until the window manager has framed `w` (its frame is bigger than its client area).
-bool framed(QWidget* w) {
-    return QTest::qWaitFor([w] { return w->frameGeometry().size() != w->geometry().size(); }, 5000);
+// Waits until the window manager has framed `w` (its frame is bigger than its client area). A
+// busy manager now and then misses a map: the window is shown again, up to three times (not a
+// box in its own modal loop, which hiding would end).
+bool framed(QWidget* w, bool reshow = true) {
+    for (int attempt = 0; attempt < (reshow ? 3 : 1); ++attempt) {
+        if (attempt > 0) {
+            w->hide();
+            w->show();
+        }
+        if (QTest::qWaitFor([w] { return w->frameGeometry().size() != w->geometry().size(); },
+                            5000))
+            return true;
+    }
+    return false;
 }
 
 bool centredOn(QWidget* w, QPoint centre) {
@@ -70,7 +81,7 @@ TEST_F(Desktop, TheLayoutWarningAtStartStandsInTheMiddle) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) return ADD_FAILURE() << "no warning box";
         seen = box->text() == "Key Delimiter Not Found";
-        centred = framed(box) && centredOn(box, screenCentre());
+        centred = framed(box, false) && centredOn(box, screenCentre());
         box->close();
     });
     form.show();
@@ -86,12 +97,9 @@ int main(int argc, char** argv) {
     {
         QWidget probe;
         probe.resize(100, 100);
-        bool ready = false;
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
-            probe.show();
-            ready = framed(&probe);
-            probe.hide();
-        }
+        probe.show();
+        const bool ready = framed(&probe);
+        probe.hide();
         if (!ready) {
             std::fprintf(stderr, "no window manager framed a window\n");
             return 1;
