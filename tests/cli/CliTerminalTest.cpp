@@ -17,8 +17,9 @@ namespace {
 
 struct TerminalRun {
     int exitCode = -1;
-    QByteArray terminal;  // what reached standard error, a terminal
-    QByteArray out;       // standard output, a file
+    QByteArray terminal;   // what reached standard error, a terminal
+    QByteArray out;        // standard output, a file
+    bool started = false;  // a pseudo-terminal was opened and the program started
 };
 
 // Runs tavo-cli with standard error on a pseudo-terminal and standard output to a file.
@@ -32,7 +33,8 @@ TerminalRun runOnTerminal(const QTemporaryDir& dir, const std::vector<std::strin
     argv.push_back(nullptr);
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid < 0) return r;
+    if (pid < 0) return r;  // no pseudo-terminal to be had here
+    r.started = true;
     if (pid == 0) {
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
         const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -65,6 +67,7 @@ TerminalRun runOnTerminal(const QTemporaryDir& dir, const std::vector<std::strin
 TEST(CliTerminal, ProgressShowsOnATerminalAndIsErasedLeavingTheOutputClean) {
     QTemporaryDir dir;
     const TerminalRun r = runOnTerminal(dir, {"gerar", "20000", "--semente", "1", "-o", "x.dat"});
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be opened here";
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.toStdString(), "20000 apostas gravadas em x.dat (binário), semente 1\n");
     EXPECT_TRUE(r.terminal.contains("\r\x1b[KGerando 20.000 apostas…")) << r.terminal.toStdString();
@@ -75,6 +78,7 @@ TEST(CliTerminal, ProgressShowsOnATerminalAndIsErasedLeavingTheOutputClean) {
 TEST(CliTerminal, AnErrorAfterProgressStandsOnALineOfItsOwn) {
     QTemporaryDir dir;
     const TerminalRun r = runOnTerminal(dir, {"gerar", "5", "-o", "nada/x.dat"});
+    if (!r.started) GTEST_SKIP() << "no pseudo-terminal can be opened here";
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
     // The progress line is erased before the message, which the terminal ends with CR LF.
