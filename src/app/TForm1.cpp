@@ -229,17 +229,23 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Button1Click() {
-    views::runCommand(this, [this] {
-        generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng,
-                          generate::clockSeed());
-    });
+    views::runCommand(
+        this,
+        [this] {
+            generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng,
+                              generate::clockSeed());
+        },
+        QStringLiteral("gerar as apostas"));
 }
 
 void TForm1::Button2Click() {
-    views::runCommand(this, [this] {
-        CursorPause pause;  // the preview waits for the user
-        print::imprimir(m_print->report(), Caminho, this);
-    });
+    views::runCommand(
+        this,
+        [this] {
+            CursorPause pause;  // the preview waits for the user
+            print::imprimir(m_print->report(), Caminho, this);
+        },
+        QStringLiteral("imprimir as apostas"));
 }
 
 void TForm1::DescartarButtonClick() {
@@ -247,76 +253,95 @@ void TForm1::DescartarButtonClick() {
     QStringList left = toQt(m_discards.List1);
     QStringList right = toQt(m_discards.List2);
     bool confirmed = false;
-    views::runCommand(this, [&] {
-        {
-            CursorPause pause;
-            confirmed = views::Prompts::instance().dualList(this, left, right);
-        }
-        if (!confirmed) return;
-        m_discards.List1 = fromQt(left);
-        m_discards.List2 = fromQt(right);
-    });
+    views::runCommand(
+        this,
+        [&] {
+            {
+                CursorPause pause;
+                confirmed = views::Prompts::instance().dualList(this, left, right);
+            }
+            if (!confirmed) return;
+            m_discards.List1 = fromQt(left);
+            m_discards.List2 = fromQt(right);
+        },
+        QStringLiteral("descartar números"));
 }
 
 void TForm1::SalvarButtonClick() {
     QString name;
-    views::runCommand(this, [&] {
-        {
-            CursorPause pause;
-            name = views::Prompts::instance().saveFileName(this, m_lastSaveName);
-        }
-        if (name.isEmpty()) return;
-        m_lastSaveName = name;
-        store::SaveToFile(*ClientDataSet1, fileSystemName(name));
-    });
+    views::runCommand(
+        this,
+        [&] {
+            {
+                CursorPause pause;
+                name = views::Prompts::instance().saveFileName(this, m_lastSaveName);
+            }
+            if (name.isEmpty()) return;
+            m_lastSaveName = name;
+            store::SaveToFile(*ClientDataSet1, fileSystemName(name));
+        },
+        QStringLiteral("salvar o arquivo"));
 }
 
 void TForm1::LerButtonClick() {
     QString name;
-    views::runCommand(this, [&] {
-        {
-            CursorPause pause;
-            name = views::Prompts::instance().openFileName(this, m_lastOpenName);
-        }
-        if (name.isEmpty()) return;
-        m_lastOpenName = name;
-        store::LoadFromFile(*ClientDataSet1, fileSystemName(name));
-    });
+    views::runCommand(
+        this,
+        [&] {
+            {
+                CursorPause pause;
+                name = views::Prompts::instance().openFileName(this, m_lastOpenName);
+            }
+            if (name.isEmpty()) return;
+            m_lastOpenName = name;
+            store::LoadFromFile(*ClientDataSet1, fileSystemName(name));
+        },
+        QStringLiteral("ler o arquivo"));
 }
 
 void TForm1::ConfereButtonClick() {
-    views::runCommand(this, [this] {
-        std::array<std::int32_t, 6> drawn{};
-        for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
-        m_lastDraw = drawn;
-        check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
-    });
+    views::runCommand(
+        this,
+        [this] {
+            std::array<std::int32_t, 6> drawn{};
+            for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
+            m_lastDraw = drawn;
+            check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
+        },
+        QStringLiteral("conferir as apostas"));
 }
 
 void TForm1::PreencherButtonClick() {
-    views::runCommand(this, [this] {
-        CursorPause pause;
-        print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
-    });
+    views::runCommand(
+        this,
+        [this] {
+            CursorPause pause;
+            print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
+        },
+        QStringLiteral("preencher os volantes"));
 }
 
 void TForm1::showTierSummary() {
-    views::runCommand(this, [this] {
-        // Window-modal but not blocking: the grid's menu returns at once.
-        // The tiers assume a draw of six distinct numbers 1..60, which "Conferir" does not ask for.
-        QString note;
-        if (m_lastDraw) {
-            const std::vector<std::string> faults = check::drawFaults(*m_lastDraw);
-            if (!faults.empty())
-                note = QStringLiteral(
-                           "O sorteio conferido não vale como resultado (%1): as faixas "
-                           "supõem seis números diferentes de 1 a 60.")
-                           .arg(QString::fromStdString(faults.front()));
-        }
-        auto* dialog = new TierSummaryDialog(check::summarize(*ClientDataSet2), note, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    });
+    views::runCommand(
+        this,
+        [this] {
+            // Window-modal but not blocking: the grid's menu returns at once.
+            // The tiers assume a draw of six distinct numbers 1..60, which "Conferir" does not ask
+            // for.
+            QString note;
+            if (m_lastDraw) {
+                const std::vector<std::string> faults = check::drawFaults(*m_lastDraw);
+                if (!faults.empty())
+                    note = QStringLiteral(
+                               "O sorteio conferido não vale como resultado (%1): as faixas "
+                               "supõem seis números diferentes de 1 a 60.")
+                               .arg(QString::fromStdString(faults.front()));
+            }
+            auto* dialog = new TierSummaryDialog(check::summarize(*ClientDataSet2), note, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        },
+        QStringLiteral("resumir as faixas"));
 }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "AllocationFaults.h"
 #include "BetFile.h"
 
 namespace store {
@@ -44,6 +45,7 @@ constexpr std::size_t kMapFrom = std::size_t{4} << 20;  // smaller buffers come 
 
 void FileBuffer::reserve(std::size_t n) {
     if (n <= m_capacity) return;
+    allocationPoint();
     char* data = nullptr;
     void* map = nullptr;
     std::size_t mapped = 0;
@@ -102,6 +104,7 @@ void FileBuffer::swap(FileBuffer& o) noexcept {
 
 void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes) {
     packed.clear();
+    allocationPoint();
     packed.reserve(bytes);
 #ifdef MADV_HUGEPAGE
     if (bytes >= kMapFrom) {
@@ -138,20 +141,20 @@ BetEncoding encodingOf(std::string_view head) {
 }
 
 void decodeBetFile(char* data, std::size_t size, Table& t) {
+    openDecoded(t, decodeBetRows(data, size, t));
+}
+
+DecodedRows decodeBetRows(char* data, std::size_t size, const Table& t) {
     const std::string_view view(data, size);
-    DecodedRows rows;
     switch (encodingOf(view)) {
         case BetEncoding::Binary:
-            rows = decodeBinary(view, t.schema(), t.name());
-            break;
+            return decodeBinary(view, t.schema(), t.name());
         case BetEncoding::Xml:
-            rows = decodeXml(data, size, t.schema(), t.name());
-            break;
+            return decodeXml(data, size, t.schema(), t.name());
         case BetEncoding::Neither:
-            throw BetFormatError(
-                "o conteúdo não é nem um pacote binário de apostas nem um documento XML");
+            break;
     }
-    openDecoded(t, std::move(rows));
+    throw BetFormatError("o conteúdo não é nem um pacote binário de apostas nem um documento XML");
 }
 
 void openDecoded(Table& t, DecodedRows&& rows) {

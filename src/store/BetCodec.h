@@ -119,6 +119,8 @@ void decodeBetFile(char* bytes, std::size_t size, Table& t);
 inline void decodeBetFile(std::string& bytes, Table& t) {
     decodeBetFile(bytes.data(), bytes.size(), t);
 }
+// As decodeBetFile, giving the rows for `t` rather than opening it on them.
+DecodedRows decodeBetRows(char* bytes, std::size_t size, const Table& t);
 
 namespace detail {
 

@@ -213,25 +213,31 @@ void loadClosed(Table& bets, const std::string& path) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
+    DecodedRows rows;
     try {
-        decodeBetFile(bytes.data(), bytes.size(), bets);
+        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
+    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
+    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace
 
 void LoadFromFile(Table& bets, const std::string& path) {
-    bets.close();  // a pending row is dropped; the views show no rows while the file is read
+    // A pending row is dropped; the views show no rows while the file is read.
+    Table::Closed before = bets.closeKeeping();
     try {
         loadClosed(bets, path);
     } catch (...) {
         // A load that fails must not cost the user the bets on screen (a mistyped name would
-        // otherwise hide them until a later load): they come back as they were, then the error.
-        bets.open();
+        // otherwise hide them until a later load): the table opens again exactly as it was,
+        // its rows, current row and pending row, and then the error is shown. The table
+        // changes nothing until the new rows are complete, so the old ones are still there.
+        bets.reopen(std::move(before));
         throw;
     }
 }

@@ -2,6 +2,7 @@
 // Layout in docs/bet-files.md.
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <pugixml.hpp>
 
 #include "BetCodec.h"
@@ -272,6 +273,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     const unsigned options = pugi::parse_default | pugi::parse_doctype;
     const pugi::xml_parse_result res =
         xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+    if (res.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (!res)
         throw BetFormatError("o documento XML está malformado: " + parseFault(res.status) +
                              " (byte " + std::to_string(res.offset) + ")");

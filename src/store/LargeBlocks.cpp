@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "AllocationFaults.h"
+
 namespace store::blocks {
 
 namespace {
@@ -130,6 +132,7 @@ Cache& cache() {
 
 void* take(std::size_t bytes) {
     bytes = rounded(std::max<std::size_t>(bytes, 1));
+    allocationPoint();
     if (!kPooled) return ::operator new (bytes, std::align_val_t{kUnit});
     return cache().take(bytes);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "AllocationFaults.h"
 #include "LargeBlocks.h"
 
 namespace store {
@@ -172,14 +173,18 @@ constexpr bool kPoolLeaves = blocks::kPooled;  // the sanitizer sees every leaf 
 }  // namespace
 
 void* RowStore::LeafPool::take(std::size_t bytes) {
-    if (!kPoolLeaves) return ::operator new(bytes);
-    inUse += bytes;
+    if (!kPoolLeaves) {
+        allocationPoint();
+        return ::operator new(bytes);
+    }
     if (freeList) {
         void* l = freeList;
         std::memcpy(&freeList, l, sizeof(void*));
+        inUse += bytes;
         return l;
     }
     if (cur == nullptr || static_cast<std::size_t>(end - cur) < bytes) {
+        allocationPoint();
         // Small tables get small blocks; past the first megabytes every block is one huge page.
         const bool huge = reserved >= kHugePage;
         const std::size_t size = huge ? kHugePage : std::max(kFirstBlock, bytes);
@@ -200,6 +205,7 @@ void* RowStore::LeafPool::take(std::size_t bytes) {
     }
     void* l = cur;
     cur += bytes;
+    inUse += bytes;
     return l;
 }
 
@@ -242,6 +248,7 @@ RowStore::Leaf* RowStore::newLeaf() {
 
 RowStore::Inner* RowStore::newInner() {
     const std::size_t bytes = sizeof(Inner) + kFanout * m_keyWidth;
+    allocationPoint();
     Inner* n = static_cast<Inner*>(::operator new(bytes));
     n->count = 0;
     std::memset(n->sub, 0, sizeof n->sub);

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "AllocationFaults.h"
+
 namespace store {
 
 // ---------------------------------------------------------------- Field
@@ -188,7 +190,7 @@ void Table::layoutSlots() {
 }
 
 void Table::widenNumbers() {
-    widen(true);
+    widen();
 }
 
 void Table::setPendingInteger(int f, std::int32_t v) {
@@ -196,15 +198,16 @@ void Table::setPendingInteger(int f, std::int32_t v) {
     m_schema.setInteger(m_buffer.data(), f, v);
 }
 
-void Table::widen(bool keepRows) {
+void Table::widen() {
     if (m_schema.intWidth() == IntWidth::Wide) return;
     // Everything is built aside first, so that running out of memory changes nothing.
     Schema wide = m_schema.withIntWidth(IntWidth::Wide);
     const std::size_t rs = wide.recordSize();
     const std::size_t oldRs = m_schema.recordSize();
     RowStore rows(wide, m_keyField);
+    allocationPoint();
     std::vector<std::byte> buffer(rs), nullRecord(rs);
-    if (keepRows && m_rows.size() > 0) {
+    if (m_rows.size() > 0) {
         // Written in place into the new store's leaves, in the same order.
         RowStore::Chain chain(rows, buffer.data());
         RowStore::Runs runs = m_rows.runsFrom(0);
@@ -221,20 +224,22 @@ void Table::widen(bool keepRows) {
     wide.convert(m_schema, m_buffer.data(), buffer.data());
     wide.convert(m_schema, m_nullRecord.data(), nullRecord.data());
 
-    // Without the rows the caller is replacing them and tells the views itself.
-    if (keepRows) notify([](TableObserver& o) { o.aboutToRefresh(); });
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    adopt(rows, wide, buffer, nullRecord);
+    notify([](TableObserver& o) { o.refreshed(); });
+}
+
+void Table::adopt(RowStore& rows, Schema& layout, std::vector<std::byte>& buffer,
+                  std::vector<std::byte>& nullRecord) noexcept {
     m_rows.swap(rows);
     rows.clear();  // the old rows, while the old layout is still there to read them
-    m_schema = std::move(wide);
+    if (layout.intWidth() != m_schema.intWidth()) {
+        m_schema = std::move(layout);
+        layoutSlots();  // as many slots as before: no allocation
+    }
     m_rows.rebind(m_schema);
     m_buffer.swap(buffer);
     m_nullRecord.swap(nullRecord);
-    layoutSlots();
-    if (!keepRows) {
-        m_current = -1;
-        return;
-    }
-    notify([](TableObserver& o) { o.refreshed(); });
 }
 
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, const Schema& layout) {
@@ -242,14 +247,18 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
     const std::size_t from = layout.recordSize();
     if (packed.size() < static_cast<std::size_t>(n) * from)
         throw std::invalid_argument("short record buffer");
-    const std::size_t to = m_schema.recordSize();
-    if (layout.intWidth() == IntWidth::Wide && m_schema.intWidth() == IntWidth::Narrow) {
+    // The table narrows nothing: it stays wide once wide, and widens for records that need it.
+    IntWidth width = m_schema.intWidth();
+    if (layout.intWidth() == IntWidth::Wide && width == IntWidth::Narrow) {
         bool fits = true;
         for (std::int64_t i = 0; fits && i < n; ++i)
             fits = layout.recordFitsNarrow(packed.data() + static_cast<std::size_t>(i) * from);
-        if (!fits) {
-            widen(false);  // the rows are replaced: no need to convert them
-        } else {
+        if (!fits) width = IntWidth::Wide;
+    }
+    Schema target = m_schema.withIntWidth(width);
+    const std::size_t to = target.recordSize();
+    if (layout.intWidth() != width) {
+        if (width == IntWidth::Narrow) {
             // In place, front to back: a narrow record ends before the wide one it came from,
             // and within a record each value moves down (a copy first where the two overlap).
             std::vector<std::byte> rec(from);
@@ -260,18 +269,19 @@ void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, con
                     std::memcpy(rec.data(), src, from);
                     src = rec.data();
                 }
-                m_schema.convert(layout, src, dst);
+                target.convert(layout, src, dst);
             }
             packed.resize(static_cast<std::size_t>(n) * to);
+        } else {
+            allocationPoint();
+            std::vector<std::byte> wide(static_cast<std::size_t>(n) * to);
+            for (std::int64_t i = 0; i < n; ++i)
+                target.convert(layout, packed.data() + static_cast<std::size_t>(i) * from,
+                               wide.data() + static_cast<std::size_t>(i) * to);
+            packed.swap(wide);
         }
-    } else if (layout.intWidth() != m_schema.intWidth()) {
-        std::vector<std::byte> wide(static_cast<std::size_t>(n) * to);
-        for (std::int64_t i = 0; i < n; ++i)
-            m_schema.convert(layout, packed.data() + static_cast<std::size_t>(i) * from,
-                             wide.data() + static_cast<std::size_t>(i) * to);
-        packed.swap(wide);
     }
-    openWithRecords(std::move(packed), n);
+    replaceRows(std::move(packed), n, target);
 }
 
 void Table::fail(TableErrorKind kind, const std::string& text) const {
@@ -316,6 +326,57 @@ void Table::close() {
     notify([](TableObserver& o) { o.activeChanged(); });
     notify([](TableObserver& o) { o.stateChanged(); });
     notify([&](TableObserver& o) { o.currentChanged(before, -1); });
+}
+
+Table::Closed Table::closeKeeping() {
+    Closed c;
+    c.state = m_state;
+    if (isActive()) {
+        c.current = m_current;
+        c.pendingPos = m_pendingPos;
+        if (isPending()) c.pending = m_buffer;
+        c.width = m_schema.intWidth();
+        c.modified = m_modified;
+        c.eof = m_eof;
+        c.bof = m_bof;
+    }
+    close();
+    return c;
+}
+
+void Table::reopen(Closed&& c) {
+    if (c.state == TableState::Inactive || isActive()) return;
+    const std::int64_t n = m_rows.size();
+    // The pending values, in the layout the table has now (it may have widened meanwhile).
+    bool pending = c.state == TableState::Insert || (c.state == TableState::Edit && n > 0);
+    if (pending) {
+        if (c.width == m_schema.intWidth()) {
+            pending = c.pending.size() == m_buffer.size();
+            if (pending) std::memcpy(m_buffer.data(), c.pending.data(), m_buffer.size());
+        } else {
+            const Schema was = m_schema.withIntWidth(c.width);
+            pending = c.pending.size() == was.recordSize() &&
+                      m_schema.convert(was, c.pending.data(), m_buffer.data());
+        }
+    }
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    m_state = TableState::Browse;
+    m_modified = false;
+    m_pendingPos = -1;
+    m_current = n > 0 ? std::clamp<std::int64_t>(c.current, 0, n - 1) : -1;
+    m_eof = n == 0 || c.eof;
+    m_bof = n == 0 || c.bof;
+    if (pending) {
+        m_state = c.state;
+        m_modified = c.modified;
+        if (c.state == TableState::Insert)
+            m_pendingPos = std::clamp<std::int64_t>(c.pendingPos, 0, n);
+    }
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([](TableObserver& o) { o.activeChanged(); });
+    notify([](TableObserver& o) { o.stateChanged(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, currentDisplayRow()); });
 }
 
 // ---- fields
@@ -739,12 +800,23 @@ RowRef Table::currentSlow() const {
 // ---- bulk
 
 void Table::openWithRecords(std::vector<std::byte>&& packed, std::int64_t n) {
-    const std::size_t rs = m_schema.recordSize();
-    if (packed.size() < static_cast<std::size_t>(n) * rs)
+    if (packed.size() < static_cast<std::size_t>(n) * m_schema.recordSize())
         throw std::invalid_argument("short record buffer");
+    Schema layout = m_schema;
+    replaceRows(std::move(packed), n, layout);
+}
+
+void Table::replaceRows(std::vector<std::byte>&& packed, std::int64_t n, Schema& layout) {
+    // The new rows are complete before anything of the table changes: when memory runs out
+    // on the way, the table keeps its rows, layout, current row and state.
+    const std::size_t rs = layout.recordSize();
+    RowStore rows(layout, m_keyField);
+    fillSorted(rows, rs, std::move(packed), n);
+    allocationPoint();
+    std::vector<std::byte> buffer(rs), nullRecord(rs);
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    assignSorted(std::move(packed), n);
+    adopt(rows, layout, buffer, nullRecord);
     openedWith(before);
 }
 
@@ -754,56 +826,67 @@ void Table::openWithChain(RowStore::Chain& chain) {
     try {
         m_rows.clear();
         m_rows.appendChain(chain);
+        if (m_order != TableOrder::Unordered) {
+            // The chain's records are linked in as they are; out of order, they go the general
+            // way.
+            bool sorted = true;
+            std::string_view prev;  // no key sorts before the empty one
+            RowStore::Runs runs = m_rows.runsFrom(0);
+            const std::byte* recs = nullptr;
+            std::int64_t k = 0;
+            const std::size_t rs = m_schema.recordSize();
+            while (sorted && runs.next(recs, k))
+                for (std::int64_t i = 0; sorted && i < k; ++i) {
+                    const std::string_view key =
+                        m_rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
+                    sorted = !(key < prev);
+                    prev = key;
+                }
+            if (!sorted) {
+                const std::int64_t n = m_rows.size();
+                allocationPoint();
+                std::vector<std::byte> packed;
+                packed.reserve(static_cast<std::size_t>(n) * rs);
+                runs = m_rows.runsFrom(0);
+                while (runs.next(recs, k))
+                    packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
+                RowStore inOrder(m_schema, m_keyField);
+                fillSorted(inOrder, rs, std::move(packed), n);
+                m_rows.swap(inOrder);
+            }
+        }
     } catch (...) {
         openedWith(before);  // the views hear the end of what they were told began
         throw;
     }
-    if (m_order != TableOrder::Unordered) {
-        // The chain's records are linked in as they are; out of order, they go the general way.
-        bool sorted = true;
-        std::string_view prev;  // no key sorts before the empty one
-        RowStore::Runs runs = m_rows.runsFrom(0);
-        const std::byte* recs = nullptr;
-        std::int64_t k = 0;
-        const std::size_t rs = m_schema.recordSize();
-        while (sorted && runs.next(recs, k))
-            for (std::int64_t i = 0; sorted && i < k; ++i) {
-                const std::string_view key = m_rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
-                sorted = !(key < prev);
-                prev = key;
-            }
-        if (!sorted) {
-            const std::int64_t n = m_rows.size();
-            std::vector<std::byte> packed;
-            packed.reserve(static_cast<std::size_t>(n) * rs);
-            runs = m_rows.runsFrom(0);
-            while (runs.next(recs, k))
-                packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
-            assignSorted(std::move(packed), n);
-        }
-    }
     openedWith(before);
 }
 
-void Table::assignSorted(std::vector<std::byte>&& packed, std::int64_t n) {
-    const std::size_t rs = m_schema.recordSize();
+void Table::fillSorted(RowStore& rows, std::size_t rs, std::vector<std::byte>&& packed,
+                       std::int64_t n) const {
+    // `rows` may have another layout than the table's: keys are read through it.
     // Records saved from a table come in order already; sort only when they do not.
     bool sorted = true;
     for (std::int64_t i = 1; sorted && m_order != TableOrder::Unordered && i < n; ++i)
-        sorted =
-            !(m_rows.keyOf(packed.data() + i * rs) < m_rows.keyOf(packed.data() + (i - 1) * rs));
-    if (!sorted) {
-        std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
-        std::iota(idx.begin(), idx.end(), 0);
-        std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
-            return m_rows.keyOf(packed.data() + a * rs) < m_rows.keyOf(packed.data() + b * rs);
-        });
-        std::vector<std::byte> inOrder(static_cast<std::size_t>(n) * rs);
-        for (std::size_t i = 0; i < idx.size(); ++i)
-            std::memcpy(inOrder.data() + i * rs, packed.data() + idx[i] * rs, rs);
-        packed = std::move(inOrder);
+        sorted = !(rows.keyOf(packed.data() + i * rs) < rows.keyOf(packed.data() + (i - 1) * rs));
+    if (sorted) {
+        rows.assign(std::move(packed), n);
+        return;
     }
-    m_rows.assign(std::move(packed), n);
+    allocationPoint();
+    std::vector<std::int64_t> idx(static_cast<std::size_t>(n));
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](std::int64_t a, std::int64_t b) {
+        return rows.keyOf(packed.data() + a * rs) < rows.keyOf(packed.data() + b * rs);
+    });
+    // Written straight into the store's leaves in key order: no sorted copy of the records.
+    std::vector<std::byte> blank(rs);
+    RowStore::Chain chain(rows, blank.data());
+    for (const std::int64_t i : idx) {
+        std::memcpy(chain.slot(), packed.data() + i * static_cast<std::int64_t>(rs), rs);
+        chain.keep();
+    }
+    rows.appendChain(chain);
 }
 
 void Table::openedWith(std::int64_t before) {

@@ -236,9 +236,29 @@ public:
         }
         m_eof = true;
     }
+    // What close() drops: the state, the current row and a pending row with its values.
+    struct Closed {
+        TableState state = TableState::Inactive;
+        std::int64_t current = -1;
+        std::int64_t pendingPos = -1;
+        std::vector<std::byte> pending;
+        IntWidth width = IntWidth::Narrow;  // the layout `pending` is in
+        bool modified = false;
+        bool eof = true;
+        bool bof = true;
+    };
+    // Closes as close() does and hands back what it dropped. Raises std::bad_alloc, with the
+    // table unchanged, when memory runs out.
+    Closed closeKeeping();
+    // Opens the table as closeKeeping() found it (closed stays closed): the same state, current
+    // row and pending row, for rows that did not change since (a load that failed). A pending
+    // row the layout can no longer hold is dropped.
+    void reopen(Closed&& closed);
+
     // --- bulk
     // Replaces all rows with `n` packed records, taken as they are (no key rule),
     // sorted by key when ordered, then opens on the first row. Drops a pending row.
+    // When memory runs out the table is left as it was.
     void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n);
     // As openWithRecords with the records of `chain` (from newChain), which are linked in
     // without a copy when in key order; empties the chain.
@@ -265,13 +285,22 @@ public:
     // row; views are refreshed. Nothing changes if memory runs out. No-op when already wide.
     void widenNumbers();
     // As openWithRecords with records laid out by `layout` (these fields, either integer
-    // width): they are narrowed when every number fits, else the table widens first.
+    // width): they are narrowed when every number fits, else the table widens with them.
     void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n, const Schema& layout);
 
 private:
     friend class Field;
-    // Replaces the rows with `n` packed records, sorted by key when ordered.
-    void assignSorted(std::vector<std::byte>&& packed, std::int64_t n);
+    // Replaces the rows with `n` packed records of `layout` (this table's fields, either
+    // integer width, which the table takes), sorted by key when ordered, and opens on the first
+    // row. Nothing changes when this raises.
+    void replaceRows(std::vector<std::byte>&& packed, std::int64_t n, Schema& layout);
+    // Fills the empty `rows` with `n` packed records of `rs` bytes, in key order when ordered.
+    void fillSorted(RowStore& rows, std::size_t rs, std::vector<std::byte>&& packed,
+                    std::int64_t n) const;
+    // Takes `rows`, built for `layout`, and the matching pending and null records, giving the
+    // old ones back through the arguments (the old rows are cleared).
+    void adopt(RowStore& rows, Schema& layout, std::vector<std::byte>& buffer,
+               std::vector<std::byte>& nullRecord) noexcept;
     // The state, current row and notices after the rows were replaced.
     void openedWith(std::int64_t before);
     // The current row's record (the pending row while one is pending), or a null record.
@@ -294,7 +323,7 @@ private:
     void beforeFieldWrite();
     void layoutSlots();                             // m_intSlots from the schema
     void setPendingInteger(int f, std::int32_t v);  // widens first when `v` needs it
-    void widen(bool keepRows);  // widenNumbers; without keepRows the table ends up empty
+    void widen();                                   // widenNumbers
     void afterFieldWrite();
 
     template <typename F>

@@ -111,7 +111,7 @@ bool AccessNavigator::eventFilter(QObject* watched, QEvent* e) {
 void AccessNavigator::run(void (*action)(store::Table&)) {
     if (!m_table) return;
     store::Table& t = *m_table;
-    runSilently([&] { action(t); });
+    runSilently(window(), [&] { action(t); });
     refresh();
 }
 
@@ -123,7 +123,7 @@ void AccessNavigator::goToTyped() {
     if (ok && n >= 1 && n <= m_table->recordCount()) {
         store::Table& t = *m_table;
         if (n != t.recNo() || t.state() == store::TableState::Insert)
-            runSilently([&] { t.setRecNo(n); });
+            runSilently(window(), [&] { t.setRecNo(n); });
     }
     // Out of range or not a number: the table stays and the box shows its number again.
     refresh();

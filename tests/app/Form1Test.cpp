@@ -24,6 +24,7 @@
 #include "app/RealPrompts.h"
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
+#include "store/AllocationFaults.h"
 #include "store/BetTables.h"
 #include "support/StoreBet.h"
 #include "views/LayoutStore.h"
@@ -360,6 +361,58 @@ TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
     click("Button1");
     EXPECT_EQ(prompts.errors.size(), 1);
     EXPECT_EQ(form.bets().recordCount(), 3);
+}
+
+// A file of numbers past a byte (the table widens) in an order the load must sort, read while
+// each of the store's allocations in turn runs out of memory: a Portuguese message every time,
+// and the bets, the current row and the pending row as they were.
+TEST_F(FormFixture, LerThatRunsOutOfMemoryKeepsTheBetsAndSaysSoInPortuguese) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = dir.filePath("largas.xml");
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray doc =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\"><fields>"
+            "<field name=\"CHAVE\" kind=\"String\" width=\"12\"/>";
+        for (int i = 1; i <= 6; ++i)
+            doc += "<field name=\"DEZENA" + QByteArray::number(i) + "\" kind=\"Integer\"/>";
+        doc += "</fields><rows>";
+        for (int i = 0; i < 3000; ++i)
+            doc += "<row CHAVE=\"" + QByteArray::number(900000 - i) + "\" DEZENA1=\"" +
+                   QByteArray::number(1000 + i) + "\"/>";
+        doc += "</rows></bets>\n";
+        f.write(doc);
+    }
+    storeBet("123456", {1, 2, 3, 4, 5, 6});
+    storeBet("234567", {2, 3, 4, 5, 6, 7});
+    storeBet("345678", {3, 4, 5, 6, 7, 8});
+    const auto before = rows(form.bets());
+    int failures = 0;
+    for (std::int64_t k = 0;; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        form.bets().setRecNo(2);
+        form.bets().Insert();
+        form.bets().fieldAt(store::kChave).setString("999999");
+        prompts.errors.clear();
+        prompts.openAnswers.push_back(name);
+        store::failAllocationAt(k);
+        click("LerButton");
+        store::failAllocationAt(-1);
+        if (prompts.errors.isEmpty()) break;  // the load needed fewer allocations
+        ++failures;
+        ASSERT_EQ(prompts.errors, QStringList({"Memória insuficiente para ler o arquivo."}));
+        ASSERT_EQ(rows(form.bets()), before);
+        ASSERT_EQ(form.bets().state(), store::TableState::Insert);
+        ASSERT_EQ(form.bets().recNo(), 2);
+        ASSERT_EQ(form.bets().fieldAt(store::kChave).asString(), "999999");
+        ASSERT_EQ(form.bets().schema().intWidth(), store::IntWidth::Narrow);
+        form.bets().Cancel();
+    }
+    EXPECT_GT(failures, 3);
+    EXPECT_EQ(form.bets().recordCount(), 3000);
+    EXPECT_EQ(form.bets().schema().intWidth(), store::IntWidth::Wide);
 }
 
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {

@@ -457,21 +457,24 @@ TEST_F(BetFileTest, ZeroByteFileKeepsTheRowsButDropsThePendingRow) {
     EXPECT_EQ(rowsOf(*bets), before);
 }
 
-TEST_F(BetFileTest, MissingFileGivesTheBetsBackOpenAndDropsThePendingRow) {
+TEST_F(BetFileTest, MissingFileGivesTheBetsBackWithTheirCurrentAndPendingRow) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
     storeRow(*bets, bet("234567", {2, 3, 4, 5, 6, 7}));
+    storeRow(*bets, bet("345678", {3, 4, 5, 6, 7, 8}));
     const auto before = rowsOf(*bets);
+    bets->setRecNo(2);
     bets->Insert();
     bets->fieldAt(kChave).setString("999999");
     const std::string missing = path("missing.xml");
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, missing); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
     EXPECT_TRUE(bets->isActive());
-    EXPECT_EQ(bets->state(), TableState::Browse);
+    EXPECT_EQ(bets->state(), TableState::Insert);
+    EXPECT_EQ(bets->recNo(), 2);  // the pending row stands where it was started
+    EXPECT_EQ(bets->fieldAt(kChave).asString(), "999999");
     EXPECT_EQ(rowsOf(*bets), before);
-    EXPECT_EQ(bets->recNo(), 1);
-    storeRow(*bets, bet("345678", {3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(bets->recordCount(), 3);
+    bets->Post();
+    EXPECT_EQ(bets->recordCount(), 4);
 }
 
 TEST_F(BetFileTest, ClosedTableSavesNothing) {

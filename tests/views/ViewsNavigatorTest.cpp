@@ -1,11 +1,15 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
+#include <new>
+#include <vector>
 
 #include "ViewsTestSupport.h"
 #include "store/Table.h"
 #include "views/AccessNavigator.h"
 #include "views/ButtonNavigator.h"
+#include "views/Command.h"
 
 using namespace viewstest;
 using views::AccessNavigator;
@@ -204,4 +208,41 @@ TEST_F(ViewsTest, RecordNumberBoxGoesToTypedRow) {
     settle();
     EXPECT_EQ(n.t->pendingDisplayRow(), 20);
     EXPECT_EQ(n.acc->countBox()->text(), "20");
+}
+
+// Every error a command raises is shown with its own text, but running out of memory, in any
+// of its forms, is said in Portuguese; the record navigator, which drops errors, still says it.
+TEST_F(ViewsTest, RunningOutOfMemoryIsShownInPortugueseNeverAsTheLibrarysText) {
+    const struct {
+        const char* name;
+        std::function<void()> fails;
+        QString what;
+        QString shown;
+    } cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "ler o arquivo",
+         "Memória insuficiente para ler o arquivo."},
+        {"array too long", [] { throw std::bad_array_new_length(); }, "conferir as apostas",
+         "Memória insuficiente para conferir as apostas."},
+        {"vector too long", [] { std::vector<double>().reserve(std::size_t(-1) / 2); }, QString(),
+         "Memória insuficiente para concluir o comando."},
+        {"table error",
+         [] { throw store::TableError(store::TableErrorKind::Closed, "ClientDataSet1", "x"); },
+         "ler o arquivo", "ClientDataSet1: x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.errors.clear();
+        EXPECT_FALSE(views::runCommand(nullptr, c.fails, c.what));
+        EXPECT_EQ(prompts.errors, QStringList({c.shown}));
+    }
+    EXPECT_TRUE(views::runCommand(
+        nullptr, [] {}, "ler o arquivo"));
+
+    prompts.errors.clear();
+    views::runSilently(nullptr, [] {
+        throw store::TableError(store::TableErrorKind::Closed, "ClientDataSet1", "x");
+    });
+    EXPECT_TRUE(prompts.errors.isEmpty());
+    views::runSilently(nullptr, [] { throw std::bad_alloc(); });
+    EXPECT_EQ(prompts.errors, QStringList({"Memória insuficiente para concluir o comando."}));
 }

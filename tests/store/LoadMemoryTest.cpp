@@ -1,0 +1,142 @@
+// A load that runs out of memory, wherever that happens, gives back the table as it was.
+// Every allocation of the load is made to fail in turn (see support/FailingNew.cpp).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "store/AllocationFaults.h"
+#include "store/BetCodec.h"
+#include "store/BetFile.h"
+#include "store/BetTables.h"
+
+using namespace store;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything a user can see of a table: each shown row (a pending one included, in its
+// place), which row is current, the state and the number layout.
+struct Seen {
+    std::vector<std::string> rows;
+    std::int64_t current = -1;
+    TableState state = TableState::Inactive;
+    bool modified = false;
+    bool eof = false;
+    bool bof = false;
+    IntWidth width = IntWidth::Narrow;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen(const Table& t) {
+    Seen s;
+    for (std::int64_t i = 0; i < t.displayCount(); ++i) {
+        const RowRef r = t.displayRow(i);
+        std::string line = r.isNull(kChave) ? "-" : std::string(r.text(kChave));
+        for (int f = kDezena1; f < kDezena1 + 6; ++f)
+            line += r.isNull(f) ? " -" : " " + std::to_string(r.integer(f));
+        s.rows.push_back(line);
+    }
+    s.current = t.currentDisplayRow();
+    s.state = t.state();
+    s.modified = t.isModified();
+    s.eof = t.Eof();
+    s.bof = t.bof();
+    s.width = t.schema().intWidth();
+    return s;
+}
+
+void put(Table& t, const std::string& key, std::vector<std::int32_t> nums) {
+    t.Insert();
+    t.fieldAt(kChave).setString(key);
+    for (std::size_t i = 0; i < nums.size(); ++i)
+        t.fieldAt(kDezena1 + static_cast<int>(i)).setInteger(nums[i]);
+    t.Post();
+}
+
+// The user's table: narrow rows, the third one current, a changed row pending or being edited.
+std::unique_ptr<Table> usersTable(TableState pending) {
+    auto t = makeBetTable();
+    for (int i = 0; i < 5; ++i) put(*t, "1" + std::to_string(23456 + i), {1, 2, 3, 4, 5, 6 + i});
+    t->setRecNo(3);
+    if (pending == TableState::Insert) {
+        t->Insert();
+        t->fieldAt(kChave).setString("999999");
+        t->fieldAt(kDezena1).setInteger(9);
+    } else if (pending == TableState::Edit) {
+        t->Edit();
+        t->fieldAt(kDezena1 + 5).setInteger(60);
+    }
+    return t;
+}
+
+// A file of `rows` bets in descending key order, so that a load has to sort them; `wide`
+// numbers need four bytes, so that the load widens the table too.
+std::string fileContent(bool xml, bool wide, int rows) {
+    Table unordered("Arquivo", apostaFields("Chave"), TableOrder::Unordered);
+    unordered.open();
+    for (int i = 0; i < rows; ++i)
+        put(unordered, std::to_string(900000 - i * 7), {i % 60 + 1, wide ? 1000 + i : 7, 3});
+    return xml ? encodeXml(unordered) : encodeBinary(unordered);
+}
+
+}  // namespace
+
+TEST(LoadMemory, EveryAllocationThatFailsGivesBackTheRowsCurrentRowAndPendingRow) {
+    std::string dir = (fs::temp_directory_path() / "tavo-loadmem-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const struct {
+        const char* name;
+        bool xml;
+        bool wide;
+    } files[] = {{"wide.dat", false, true},
+                 {"wide.xml", true, true},
+                 {"narrow.dat", false, false},
+                 {"narrow.xml", true, false}};
+    for (const auto& file : files) {
+        const std::string path = dir + "/" + file.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << fileContent(file.xml, file.wide, 400);
+        }
+        for (const TableState pending :
+             {TableState::Insert, TableState::Edit, TableState::Browse}) {
+            // Allocation k fails, for k = 0, 1, ... until the load needs fewer and succeeds.
+            std::int64_t k = 0;
+            for (;; ++k) {
+                SCOPED_TRACE(std::string(file.name) + ", allocation " + std::to_string(k) +
+                             " fails, pending state " + std::to_string(static_cast<int>(pending)));
+                auto t = usersTable(pending);
+                const Seen before = seen(*t);
+                bool outOfMemory = false;
+                failAllocationAt(k);
+                try {
+                    LoadFromFile(*t, path);
+                } catch (const std::bad_alloc&) {
+                    outOfMemory = true;
+                }
+                const std::int64_t passed = allocationPointsPassed();
+                failAllocationAt(-1);
+                if (!outOfMemory) {
+                    ASSERT_LE(passed, k);
+                    EXPECT_EQ(t->recordCount(), 400);
+                    EXPECT_EQ(t->schema().intWidth(),
+                              file.wide ? IntWidth::Wide : IntWidth::Narrow);
+                    break;
+                }
+                ASSERT_EQ(seen(*t), before);
+                // The table works on as before: the pending row can be stored.
+                if (pending != TableState::Browse) t->Post();
+                EXPECT_EQ(t->recordCount(), pending == TableState::Insert ? 6 : 5);
+            }
+            // Every stage of the load allocates: reading, decoding, widening, sorting, storing.
+            EXPECT_GT(k, 10);
+        }
+    }
+    fs::remove_all(dir);
+}
