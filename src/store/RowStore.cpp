@@ -139,6 +139,9 @@ void RowStore::swap(RowStore& o) noexcept {
     swap(m_pathLeaf, o.m_pathLeaf);
     swap(m_pathStart, o.m_pathStart);
     swap(m_pathValid, o.m_pathValid);
+    swap(m_spareInners, o.m_spareInners);
+    swap(m_spareCount, o.m_spareCount);
+    swap(m_spareLeaf, o.m_spareLeaf);
     swap(m_index, o.m_index);
     swap(m_bucket, o.m_bucket);
     swap(m_indexBytes, o.m_indexBytes);
@@ -237,9 +240,36 @@ std::size_t RowStore::leafBytes() const {
     return (sizeof(Leaf) + static_cast<std::size_t>(m_leafCap) * m_recSize + 63) & ~std::size_t{63};
 }
 
+void RowStore::reserveNodes(int inners, bool leaf) {
+    while (m_spareCount < inners) {
+        allocationPoint();
+        auto* n = static_cast<Inner*>(::operator new(innerBytes()));
+        n->child[0] = m_spareInners;
+        m_spareInners = n;
+        ++m_spareCount;
+    }
+    if (leaf && !m_spareLeaf) m_spareLeaf = static_cast<Leaf*>(m_pool.take(leafBytes()));
+}
+
+void RowStore::freeSpares() noexcept {
+    while (m_spareInners) {
+        Inner* n = m_spareInners;
+        m_spareInners = static_cast<Inner*>(n->child[0]);
+        ::operator delete(n);
+    }
+    m_spareCount = 0;
+    if (m_spareLeaf) m_pool.give(m_spareLeaf, leafBytes());
+    m_spareLeaf = nullptr;
+}
+
+std::size_t RowStore::innerBytes() const {
+    return sizeof(Inner) + kFanout * m_keyWidth;
+}
+
 RowStore::Leaf* RowStore::newLeaf() {
     const std::size_t bytes = leafBytes();
-    Leaf* l = static_cast<Leaf*>(m_pool.take(bytes));
+    Leaf* l = m_spareLeaf ? m_spareLeaf : static_cast<Leaf*>(m_pool.take(bytes));
+    m_spareLeaf = nullptr;
     l->prev = l->next = nullptr;
     l->count = 0;
     m_bytes += bytes;
@@ -247,9 +277,15 @@ RowStore::Leaf* RowStore::newLeaf() {
 }
 
 RowStore::Inner* RowStore::newInner() {
-    const std::size_t bytes = sizeof(Inner) + kFanout * m_keyWidth;
-    allocationPoint();
-    Inner* n = static_cast<Inner*>(::operator new(bytes));
+    const std::size_t bytes = innerBytes();
+    Inner* n = m_spareInners;
+    if (n) {
+        m_spareInners = static_cast<Inner*>(n->child[0]);
+        --m_spareCount;
+    } else {
+        allocationPoint();
+        n = static_cast<Inner*>(::operator new(bytes));
+    }
     n->count = 0;
     std::memset(n->sub, 0, sizeof n->sub);
     m_bytes += bytes;
@@ -263,7 +299,7 @@ void RowStore::freeLeaf(Leaf* l) {
 }
 
 void RowStore::freeInner(Inner* n) {
-    m_bytes -= sizeof(Inner) + kFanout * m_keyWidth;
+    m_bytes -= innerBytes();
     ::operator delete(n);
 }
 
@@ -629,6 +665,9 @@ void RowStore::refreshKeysUp(int level) {
 }
 
 void RowStore::insert(std::int64_t pos, const std::byte* rec) {
+    // Every node a split may need, up to a new root, is taken before anything changes: when
+    // memory runs out the store is as it was.
+    reserveNodes(m_height + 1, true);
     dropIndex();
     if (!m_root) {
         Leaf* l = newLeaf();
@@ -903,7 +942,12 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
     setKey(p, b, innerKey(nb, 0));
 }
 
+void RowStore::reserveForInsert() {
+    reserveNodes(m_height + 1, true);
+}
+
 void RowStore::clear() {
+    freeSpares();
     if (m_root) freeSubtree(m_root, m_height);
     m_root = nullptr;
     m_first = m_last = nullptr;
@@ -993,6 +1037,7 @@ void RowStore::append(const std::byte* packed, std::int64_t n) {
     }
     while (done < n) {
         const std::int64_t k = std::min(cap, n - done);
+        reserveNodes(m_height + 1, false);  // linking the leaf in cannot fail then
         Leaf* leaf = newLeaf();
         std::memcpy(recs(leaf), packed + done * static_cast<std::int64_t>(m_recSize),
                     static_cast<std::size_t>(k) * m_recSize);
@@ -1095,6 +1140,16 @@ void RowStore::appendChain(Chain& c) {
         if (l->count == 0) {
             freeLeaf(l);  // only a tail can be empty
         } else {
+            try {
+                reserveNodes(m_height + 1, false);
+            } catch (...) {
+                // The leaves not linked in stay the chain's, which frees them.
+                l->prev = nullptr;
+                c.m_head = l;
+                c.m_done = 0;
+                for (Leaf* k = l; k != c.m_tail; k = k->next) c.m_done += k->count;
+                throw;
+            }
             m_size += l->count;
             if (!m_root) {
                 l->prev = l->next = nullptr;

@@ -62,7 +62,11 @@ public:
     // Writable record at `pos`; the caller must not change its key.
     std::byte* mutableAt(std::int64_t pos) { return const_cast<std::byte*>(at(pos)); }
     // Inserts a copy of `rec` before position `pos` (pos == size() appends).
+    // Raises std::bad_alloc, with the store unchanged, when memory runs out.
     void insert(std::int64_t pos, const std::byte* rec);
+    // Takes ahead what the next insert may need: it cannot fail then, even after an erase
+    // that leaves rows (erasing the last row gives every node back).
+    void reserveForInsert();
     void erase(std::int64_t pos);
     void clear();
     // Replaces every row with `n` records packed back to back in `packed`, in that order.
@@ -182,6 +186,11 @@ private:
     std::size_t leafBytes() const;
     Leaf* newLeaf();
     Inner* newInner();
+    std::size_t innerBytes() const;
+    // Makes sure the next `inners` new inner nodes (and with `leaf` the next leaf) need no
+    // allocation, so that a change can take everything it needs before it starts.
+    void reserveNodes(int inners, bool leaf);
+    void freeSpares() noexcept;
     void freeLeaf(Leaf* l);
     void freeInner(Inner* n);
     void freeSubtree(void* node, int height);
@@ -239,6 +248,10 @@ private:
         ~LeafPool() { release(); }
     };
     LeafPool m_pool;
+    // Nodes taken ahead by reserveNodes: inner nodes linked through child[0], one leaf.
+    Inner* m_spareInners = nullptr;
+    int m_spareCount = 0;
+    Leaf* m_spareLeaf = nullptr;
 
     // Last leaf read, for O(1) neighbouring reads.
     mutable Leaf* m_cacheLeaf = nullptr;

@@ -530,6 +530,8 @@ void Table::Edit() {
 
 void Table::Post() {
     if (!isPending()) fail(TableErrorKind::NotEditing, msg::notEditing);
+    // What storing the row needs is taken first: out of memory, the row stays pending.
+    m_rows.reserveForInsert();
     const std::string_view key = keyOf(m_buffer.data());
     if (m_state == TableState::Insert) {
         // One search gives both the place and whether the key is taken.
@@ -559,7 +561,10 @@ void Table::Post() {
     }
     // Editing a stored row.
     const std::int64_t from = m_current;
-    const bool moves = m_order != TableOrder::Unordered && keyOf(m_rows.at(from)) != key;
+    // A lone row stays where it is whatever its key (and so erasing it never empties the store,
+    // which would give back the nodes taken ahead for its insert).
+    const bool moves =
+        m_order != TableOrder::Unordered && m_rows.size() > 1 && keyOf(m_rows.at(from)) != key;
     if (moves && keyTaken(key, from))
         fail(TableErrorKind::KeyViolation, msg::keyViolation(std::string(key)));
     if (!moves) {
@@ -948,26 +953,43 @@ std::int64_t Table::insertRecords(const std::byte* packed, std::int64_t n) {
         m_rows.size() == 0 || !(keyOf(packed + order.front() * static_cast<std::int64_t>(rs)) <
                                 keyOf(m_rows.at(m_rows.size() - 1)));
 
-    const std::int64_t before = currentDisplayRow();
-    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    std::vector<std::byte> sorted;
     if (afterAll) {
-        std::vector<std::byte> sorted(static_cast<std::size_t>(stored) * rs);
+        allocationPoint();
+        sorted.resize(static_cast<std::size_t>(stored) * rs);
         for (std::size_t i = 0; i < order.size(); ++i)
             std::memcpy(sorted.data() + i * rs, packed + order[i] * static_cast<std::int64_t>(rs),
                         rs);
-        m_rows.append(sorted.data(), stored);
-    } else {
-        // Stored rows stay before batch rows of the same key; batch rows keep input order.
-        for (std::int64_t idx : order) {
-            const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
-            m_rows.insert(m_rows.upperBound(keyOf(rec)), rec);
+    }
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    try {
+        if (afterAll) {
+            m_rows.append(sorted.data(), stored);
+        } else {
+            // Stored rows stay before batch rows of the same key; batch rows keep input order.
+            for (std::int64_t idx : order) {
+                const std::byte* rec = packed + idx * static_cast<std::int64_t>(rs);
+                m_rows.insert(m_rows.upperBound(keyOf(rec)), rec);
+            }
         }
+    } catch (...) {
+        endedEarly(before);  // out of memory: the rows stored so far stay
+        throw;
     }
     m_current = lastPos;
     m_eof = m_bof = false;
     notify([](TableObserver& o) { o.refreshed(); });
     notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
     return stored;
+}
+
+void Table::endedEarly(std::int64_t before) {
+    const std::int64_t n = m_rows.size();
+    m_current = n > 0 ? std::clamp<std::int64_t>(m_current, 0, n - 1) : -1;
+    m_eof = m_bof = n == 0;
+    notify([](TableObserver& o) { o.refreshed(); });
+    notify([&](TableObserver& o) { o.currentChanged(before, m_current); });
 }
 
 }  // namespace store
@@ -1003,8 +1025,13 @@ std::int64_t Table::appendChains(std::span<RowStore::Chain> chains) {
     }
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
-    for (RowStore::Chain& c : chains)
-        if (c.size() > 0) m_rows.appendChain(c);
+    try {
+        for (RowStore::Chain& c : chains)
+            if (c.size() > 0) m_rows.appendChain(c);
+    } catch (...) {
+        endedEarly(before);  // out of memory: the rows stored so far stay
+        throw;
+    }
     m_current = m_rows.size() - 1;
     m_eof = m_bof = false;
     notify([](TableObserver& o) { o.refreshed(); });

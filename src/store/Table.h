@@ -303,6 +303,8 @@ private:
                std::vector<std::byte>& nullRecord) noexcept;
     // The state, current row and notices after the rows were replaced.
     void openedWith(std::int64_t before);
+    // The notices that end a bulk store that stopped part-way (out of memory).
+    void endedEarly(std::int64_t before);
     // The current row's record (the pending row while one is pending), or a null record.
     const std::byte* currentData() const {
         if (m_state == TableState::Browse && m_current >= 0) return m_rows.at(m_current);

@@ -140,3 +140,49 @@ TEST(LoadMemory, EveryAllocationThatFailsGivesBackTheRowsCurrentRowAndPendingRow
     }
     fs::remove_all(dir);
 }
+
+// A post, new row or moved row, that runs out of memory at its next allocation (a split leaf,
+// a split inner node, a new root) leaves the row pending with its values and the stored rows
+// as they were; posting again then stores it. Enough rows for the tree to grow two levels.
+TEST(LoadMemory, APostThatRunsOutOfMemoryKeepsTheRowPending) {
+    auto t = makeBetTable();
+    std::vector<std::string> keys;
+    int refused = 0;
+    auto post = [&](const std::string& key) {
+        const std::int64_t stored = t->recordCount();
+        failAllocationAt(0);
+        try {
+            t->Post();
+            failAllocationAt(-1);
+            return;
+        } catch (const std::bad_alloc&) {
+            failAllocationAt(-1);
+        }
+        ++refused;
+        ASSERT_EQ(t->recordCount(), stored);
+        ASSERT_TRUE(t->isPending());
+        ASSERT_EQ(t->fieldAt(kChave).asString(), key);
+        t->Post();
+    };
+    for (int i = 0; i < 9000; ++i) {
+        // Keys that land all over the order, so that splits happen everywhere.
+        const std::string key = std::to_string((i * 7919) % 100000 + 100000);
+        t->Insert();
+        t->fieldAt(kChave).setString(key);
+        t->fieldAt(kDezena1).setInteger(i % 60 + 1);
+        post(key);
+        keys.push_back(key);
+    }
+    // Moving rows: the key of every 50th row changes.
+    for (std::int64_t r = 0; r < t->recordCount(); r += 50) {
+        t->setRecNo(r + 1);
+        t->Edit();
+        const std::string key = "9" + std::string(t->fieldAt(kChave).asString());
+        t->fieldAt(kChave).setString(key);
+        post(key);
+    }
+    EXPECT_GT(refused, 3);
+    ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(keys.size()));
+    for (std::int64_t r = 1; r < t->recordCount(); ++r)
+        ASSERT_LT(t->rowAt(r - 1).text(kChave), t->rowAt(r).text(kChave));
+}
