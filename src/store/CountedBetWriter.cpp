@@ -51,7 +51,11 @@ std::int64_t CountedBetWriter::finish() {
     ordered.reserve(order.size());
     for (int i : order) ordered.push_back(std::move(m_chains[static_cast<std::size_t>(i)]));
     m_chains.clear();
-    return m_table.appendChains(ordered);
+    const std::int64_t stored = m_table.appendChains(ordered);
+    // A post makes its row current, after the rows of the same key: the last of its count.
+    if (m_lastCount > 0) m_table.setRecNo(m_table.upperBound(std::to_string(m_lastCount)));
+    m_lastCount = 0;
+    return stored;
 }
 
 }  // namespace store

@@ -30,6 +30,7 @@ public:
     // source). A number without a value gives 0, with a value.
     template <BetScan::Packing P>
     void append(int count, const BetScan::Run<P>& run, std::int64_t i) {
+        m_lastCount = count;
         RowStore::Chain& c = m_chains[static_cast<std::size_t>(count - 1)];
         std::byte* d = c.slot();
         if constexpr (P != BetScan::Packing::Slots) {
@@ -47,8 +48,9 @@ public:
         c.keep();
     }
 
-    // Stores the rows; returns how many. The writer takes no rows after it; a second call
-    // stores nothing.
+    // Stores the rows; returns how many. The row appended last is current afterwards (the last
+    // row of its count), as a run of posts in append order would leave it. The writer takes no
+    // rows after it; a second call stores nothing.
     std::int64_t finish();
 
 private:
@@ -57,6 +59,7 @@ private:
     std::vector<RowStore::Chain*> m_byCount;  // count - 1 to its chain
     std::array<IntSlot, 6> m_slots{};
     BetScan::Packing m_packing = BetScan::Packing::Slots;
+    int m_lastCount = 0;  // the count of the last append, 0 before the first
 };
 
 }  // namespace store

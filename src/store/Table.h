@@ -173,6 +173,9 @@ public:
 
     // Stored rows (0 while closed).
     std::int64_t recordCount() const;
+    // Rows whose key sorts before or equal to `key` (a table ordered by key): the 1-based
+    // number of the last row with that key, when there is one.
+    std::int64_t upperBound(std::string_view key) const { return m_rows.upperBound(key); }
     // 1-based number of the current row; 0 when there is none.
     std::int64_t recNo() const;
     // Makes row n (1-based) current, after ending a pending row; out of range does nothing.

@@ -112,6 +112,36 @@ TEST(Conferir, ResultsInHitCountTextOrderAndRepeatable) {
     EXPECT_FALSE(bets->controlsDisabled());
 }
 
+// The results are stored one post at a time in the bets' order, and each post makes its row
+// current: the row of the last bet that hit is current afterwards, not the last row.
+TEST(Conferir, TheLastResultPostedIsCurrent) {
+    const struct {
+        const char* name;
+        std::vector<Nums> bets;  // in key order
+        std::int64_t current;    // 1-based, in the results' order
+    } cases[] = {
+        {"3, 1, 2 hits",
+         {{1, 2, 3, 10, 11, 12}, {1, 20, 21, 22, 23, 24}, {1, 2, 30, 31, 32, 33}},
+         2},
+        {"last bet misses",
+         {{1, 2, 3, 10, 11, 12}, {1, 2, 40, 41, 42, 43}, {50, 51, 52, 53, 54, 55}},
+         1},
+        {"two of the last count",
+         {{1, 20, 21, 22, 23, 24}, {1, 2, 3, 10, 11, 12}, {1, 25, 26, 27, 28, 29}},
+         2},
+        {"no hit", {{50, 51, 52, 53, 54, 55}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bets = store::makeBetTable();
+        for (std::size_t i = 0; i < c.bets.size(); ++i)
+            storeBet(*bets, "b" + std::to_string(i), c.bets[i]);
+        auto results = store::makeResultTable();
+        conferir(*bets, *results, {1, 2, 3, 4, 5, 6});
+        EXPECT_EQ(results->recNo(), c.current);
+    }
+}
+
 TEST(Conferir, EmptyBetTableEmptiesTheResults) {
     auto bets = store::makeBetTable();
     auto results = store::makeResultTable();
@@ -255,9 +285,22 @@ TEST(Conferir, MatchesTheDefinitionOnAnyNumbers) {
                             n[static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
                 if (hits > 0) want.push_back({std::to_string(hits), n});
             }
+            // The posts' order leaves the last bet that hit current: the last of its count.
+            std::int64_t current = 0;
+            for (auto b = byKey.rbegin(); b != byKey.rend() && current == 0; ++b) {
+                const Nums& n = all[static_cast<std::size_t>(*b)];
+                int hits = 0;
+                for (int i = 0; i < 6; ++i)
+                    for (int j = 0; j < 6; ++j)
+                        hits +=
+                            n[static_cast<std::size_t>(i)] == drawn[static_cast<std::size_t>(j)];
+                if (hits > 0)
+                    for (const Row& r : want) current += r.chave <= std::to_string(hits);
+            }
             std::stable_sort(want.begin(), want.end(),
                              [](const Row& a, const Row& b) { return a.chave < b.chave; });
             conferir(*bets, *results, drawn);
+            ASSERT_EQ(results->recNo(), current) << "round " << round;
             ASSERT_EQ(rows(*results), want) << "round " << round;
             EXPECT_TRUE(bets->Eof());
             EXPECT_EQ(bets->recNo(), bets->recordCount());
