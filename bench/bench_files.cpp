@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <set>
 #include <string>
@@ -80,6 +81,23 @@ std::unique_ptr<store::Table> randomBets() {
     return t;
 }
 
+// An XML bet file with the bet's fields and `extra` more, and one row giving every value in
+// reverse order; with `twice`, the last field repeats the first extra one (refused).
+std::string manyFields(int extra, bool twice) {
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bets version=\"1\">\n<fields>\n"
+        "<field name=\"CHAVE\" kind=\"String\" width=\"12\"/>\n";
+    for (int i = 1; i <= 6; ++i)
+        doc += "<field name=\"DEZENA" + std::to_string(i) + "\" kind=\"Integer\"/>\n";
+    for (int i = 0; i < extra; ++i)
+        doc += "<field name=\"x" + std::to_string(i) + "\" kind=\"String\" width=\"1\"/>\n";
+    if (twice) doc += "<field name=\"x0\" kind=\"String\"/>\n";
+    doc += "</fields>\n<rows>\n<row";
+    for (int i = extra - 1; i >= 0; --i) doc += " x" + std::to_string(i) + "=\"v\"";
+    doc += " DEZENA1=\"1\" CHAVE=\"123456\"/>\n</rows>\n</bets>\n";
+    return doc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +106,38 @@ int main(int argc, char** argv) {
         bench::wanted(filter, "save_bin_vs_io") || bench::wanted(filter, "load_bin_vs_io");
     const bool xml =
         bench::wanted(filter, "save_xml_mb_s") || bench::wanted(filter, "load_xml_mb_s");
+    const bool fields = bench::wanted(filter, "xml_100k_fields_ms") ||
+                        bench::wanted(filter, "xml_100k_fields_refused_ms");
+    if (fields) {
+        // A file of 100,000 fields: taken, or refused for a field defined twice at its end.
+        const fs::path fdir =
+            fs::temp_directory_path() / ("tavo-bench-fields-" + std::to_string(::getpid()));
+        fs::create_directories(fdir);
+        for (const bool twice : {false, true}) {
+            const std::string file = (fdir / "fields.xml").string();
+            {
+                std::ofstream out(file, std::ios::binary);
+                out << manyFields(100000, twice);
+            }
+            auto t = store::makeBetTable();
+            bool refused = false;
+            const double load = bestOf(3, [&] {
+                try {
+                    store::LoadFromFile(*t, file);
+                } catch (const std::exception&) {
+                    refused = true;
+                }
+            });
+            if (refused != twice || (!twice && t->recordCount() != 1))
+                std::fprintf(stderr, "100k fields: wrong outcome\n");
+            const char* name = twice ? "xml_100k_fields_refused_ms" : "xml_100k_fields_ms";
+            if (bench::wanted(filter, name)) bench::figure(name, load * 1e3, "ms");
+            std::fprintf(stderr, "100k fields: %.1f MB, %s in %.1f ms\n",
+                         static_cast<double>(fs::file_size(file)) / 1e6,
+                         twice ? "refused" : "loaded", load * 1e3);
+        }
+        fs::remove_all(fdir);
+    }
     if (!bin && !xml) return 0;
 
     const fs::path dir =

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
 
 #include "BetCodec.h"
 
@@ -301,6 +303,10 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
 
     std::vector<std::string> names;
     std::vector<detail::ColumnKind> kinds;
+    // Each field's name to its column: one lookup per field and per value out of place, so that
+    // a file of many fields costs no comparison of every field with every other. The keys view
+    // the document's own text, which stays put until decoding ends.
+    std::unordered_map<std::string_view, std::size_t> columnOf;
     for (pugi::xml_node f : fields.children()) {
         if (f.type() != pugi::node_element) continue;
         if (std::strcmp(f.name(), "field") != 0)
@@ -310,10 +316,9 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
         if (!name || !*name.value()) throw BetFormatError("um <field> não tem nome");
         if (!kind || !*kind.value())
             throw BetFormatError(std::string("o campo '") + name.value() + "' não tem tipo");
-        for (const std::string& other : names)
-            if (other == name.value())
-                throw BetFormatError(std::string("o campo '") + name.value() +
-                                     "' está definido duas vezes");
+        if (!columnOf.emplace(name.value(), names.size()).second)
+            throw BetFormatError(std::string("o campo '") + name.value() +
+                                 "' está definido duas vezes");
         names.emplace_back(name.value());
         const std::string_view k = kind.value();
         kinds.push_back({std::string(k), k == "String", isWholeNumberKind(k)});
@@ -352,8 +357,8 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
             const char* an = a.name();
             std::size_t c = next;
             if (c >= ncols || std::strcmp(names[c].c_str(), an) != 0) {
-                c = 0;
-                while (c < ncols && std::strcmp(names[c].c_str(), an) != 0) ++c;
+                const auto it = columnOf.find(an);
+                c = it == columnOf.end() ? ncols : it->second;
             }
             next = c + 1;
             if (c == ncols)

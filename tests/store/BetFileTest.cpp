@@ -864,3 +864,47 @@ TEST(BetEncoding, ContentTellsTheEncodingAndTheNameTheSave) {
     EXPECT_FALSE(savesAsXml("b.xml.bak"));
     EXPECT_FALSE(savesAsXml("dir.xml/b"));
 }
+
+// A file of a hundred thousand fields is taken or refused by what it holds: the fields beyond
+// the bet's are ignored, values come in any order, and a repeated field or value is found
+// wherever it stands. (How fast: bench_files, figure xml_100k_fields_ms.)
+TEST_F(BetFileTest, AHundredThousandFieldsLoadOrAreRefusedByWhatTheyHold) {
+    constexpr int kExtra = 100000;
+    std::string fields = kBetFields;
+    std::string values;
+    for (int i = kExtra - 1; i >= 0; --i) values += " x" + std::to_string(i) + "=\"v\"";
+    for (int i = 0; i < kExtra; ++i)
+        fields += "<field name=\"x" + std::to_string(i) + "\" kind=\"String\" width=\"1\"/>\n";
+    const std::string row =
+        "<row" + values +
+        " DEZENA6=\"6\" DEZENA5=\"5\" DEZENA4=\"4\" DEZENA3=\"3\" DEZENA2=\"2\" "
+        "DEZENA1=\"1\" CHAVE=\"123456\"/>\n";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* says;  // nullptr: loads
+    } cases[] = {
+        {"values in reverse order", xmlDoc(fields, row + row), nullptr},
+        {"a field defined twice at the end",
+         xmlDoc(fields + "<field name=\"x5\" kind=\"String\"/>\n", row),
+         "o campo 'x5' está definido duas vezes"},
+        {"a value given twice at the end", xmlDoc(fields, "<row" + values + " x99999=\"w\"/>\n"),
+         "a linha 1 tem dois valores para 'x99999'"},
+        {"a value of no field at the end", xmlDoc(fields, "<row" + values + " y=\"w\"/>\n"),
+         "a linha 1 tem um valor para 'y', que nenhum campo define"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto t = makeBetTable();
+        storeRow(*t, bet("234567", {2, 3, 4, 5, 6, 7}));
+        writeFile(path("many.xml"), c.content);
+        const std::string err = errorOf([&] { LoadFromFile(*t, path("many.xml")); });
+        if (!c.says) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(rowsOf(*t), std::vector<Row>(2, bet("123456", {1, 2, 3, 4, 5, 6})));
+        } else {
+            EXPECT_NE(err.find(c.says), std::string::npos) << err.substr(0, 300);
+            EXPECT_EQ(rowsOf(*t), std::vector<Row>{bet("234567", {2, 3, 4, 5, 6, 7})});
+        }
+    }
+}
