@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "report/Excerpt.h"
 #include "report/PagePainter.h"
 
 namespace preview {
@@ -98,7 +99,7 @@ int printReport(const report::PreparedReport& report, QPrinter& printer, int cur
     QPainter painter;
     if (!painter.begin(&printer))
         throw std::runtime_error("Não foi possível iniciar a impressão na impressora \"" +
-                                 printer.printerName().toStdString() + "\".");
+                                 report::excerpt(printer.printerName()).toStdString() + "\".");
     int sent = 0;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const report::PreparedPage& page = report.pages[order[i]];

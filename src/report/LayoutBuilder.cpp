@@ -4,6 +4,7 @@
 #include <QSet>
 #include <exception>
 
+#include "Excerpt.h"
 #include "Report.h"
 #include "TextTemplate.h"
 
@@ -81,7 +82,8 @@ struct LayoutBuilder::Impl {
         if (band.kind == BandKind::MasterData && !band.dataSource.isEmpty()) {
             cb.source = report.findDataSource(band.dataSource);
             if (!cb.source) {
-                sink(QStringLiteral("Fonte de dados '%1' não encontrada").arg(band.dataSource));
+                sink(QStringLiteral("Fonte de dados '%1' não encontrada")
+                         .arg(excerpt(band.dataSource)));
                 cb.skip = true;
             }
         }

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "Excerpt.h"
 #include "TemplateXml.h"
 
 namespace report {
@@ -44,10 +45,10 @@ double number(const pugi::xml_node& node, const char* attr, double fallback, dou
     bool ok = false;
     const double v = str(a).trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        fail(QStringLiteral("valor '%1' inválido no %2").arg(str(a).left(40), where(node, attr)));
+        fail(QStringLiteral("valor '%1' inválido no %2").arg(excerpt(str(a)), where(node, attr)));
     if (v < lo || v > hi)
         fail(QStringLiteral("valor %1 fora dos limites [%2, %3] no %4")
-                 .arg(str(a).left(40))
+                 .arg(excerpt(str(a)))
                  .arg(lo)
                  .arg(hi)
                  .arg(where(node, attr)));
@@ -61,7 +62,7 @@ bool flag(const pugi::xml_node& node, const char* attr, bool fallback) {
     if (v == QLatin1String("true")) return true;
     if (v == QLatin1String("false")) return false;
     fail(QStringLiteral("valor '%1' inválido no %2 (esperado true ou false)")
-             .arg(v.left(40), where(node, attr)));
+             .arg(excerpt(v), where(node, attr)));
 }
 
 QRgb colour(const pugi::xml_node& node, const char* attr, QRgb fallback) {
@@ -70,7 +71,7 @@ QRgb colour(const pugi::xml_node& node, const char* attr, QRgb fallback) {
     const QString v = str(a);
     const QColor c = QColor::fromString(v);
     if (v.size() > 40 || !c.isValid())
-        fail(QStringLiteral("cor '%1' inválida no %2").arg(v.left(40), where(node, attr)));
+        fail(QStringLiteral("cor '%1' inválida no %2").arg(excerpt(v), where(node, attr)));
     return c.rgba();
 }
 
@@ -101,7 +102,7 @@ FrameSpec frame(const pugi::xml_node& node) {
         else if (p == QLatin1String("all"))
             fr.lines |= FrameSpec::All;
         else
-            fail(QStringLiteral("linha '%1' inválida no %2").arg(p.left(40), where(node, "lines")));
+            fail(QStringLiteral("linha '%1' inválida no %2").arg(excerpt(p), where(node, "lines")));
     }
     fr.widthMm = number(node, "width", fr.widthMm, 0.0, 50.0);
     fr.color = colour(node, "color", fr.color);
@@ -114,7 +115,7 @@ HAlign hAlign(const pugi::xml_node& node) {
     for (HAlign h : {HAlign::Left, HAlign::Center, HAlign::Right, HAlign::Justify})
         if (std::strcmp(a.value(), xml::hAlignName(h)) == 0) return h;
     fail(QStringLiteral("alinhamento '%1' inválido no %2")
-             .arg(str(a).left(40), where(node, "hAlign")));
+             .arg(excerpt(str(a)), where(node, "hAlign")));
 }
 
 VAlign vAlign(const pugi::xml_node& node) {
@@ -123,7 +124,7 @@ VAlign vAlign(const pugi::xml_node& node) {
     for (VAlign v : {VAlign::Top, VAlign::Center, VAlign::Bottom})
         if (std::strcmp(a.value(), xml::vAlignName(v)) == 0) return v;
     fail(QStringLiteral("alinhamento '%1' inválido no %2")
-             .arg(str(a).left(40), where(node, "vAlign")));
+             .arg(excerpt(str(a)), where(node, "vAlign")));
 }
 
 void count(int& n, int max, const char* what) {
@@ -160,7 +161,7 @@ Band band(const pugi::xml_node& node, int& cells) {
             b.kind = k.kind;
             known = true;
         }
-    if (!known) fail(QStringLiteral("tipo de banda '%1' desconhecido").arg(str(kind).left(40)));
+    if (!known) fail(QStringLiteral("tipo de banda '%1' desconhecido").arg(excerpt(str(kind))));
     b.name = text(node, "name", 200);
     b.heightMm = number(node, "height", b.heightMm, 0.0, TemplateReader::kMaxMm);
     b.dataSource = text(node, "dataSource", 200);
@@ -182,7 +183,7 @@ PageDef page(const pugi::xml_node& node, int& bands, int& cells) {
     if (orientation == QLatin1String("landscape"))
         p.orientation = PageDef::Orientation::Landscape;
     else if (!orientation.isEmpty() && orientation != QLatin1String("portrait"))
-        fail(QStringLiteral("orientação '%1' inválida").arg(orientation));
+        fail(QStringLiteral("orientação '%1' inválida").arg(excerpt(orientation)));
     p.marginLeftMm = number(node, "marginLeft", p.marginLeftMm, 0.0, m);
     p.marginRightMm = number(node, "marginRight", p.marginRightMm, 0.0, m);
     p.marginTopMm = number(node, "marginTop", p.marginTopMm, 0.0, m);
@@ -190,7 +191,8 @@ PageDef page(const pugi::xml_node& node, int& bands, int& cells) {
     const QSizeF size = p.paperSizeMm();
     if (p.marginLeftMm + p.marginRightMm >= size.width() ||
         p.marginTopMm + p.marginBottomMm >= size.height())
-        fail(QStringLiteral("as margens da página '%1' não deixam área de impressão").arg(p.name));
+        fail(QStringLiteral("as margens da página '%1' não deixam área de impressão")
+                 .arg(excerpt(p.name)));
     for (const pugi::xml_node b : node.children("band")) {
         count(bands, TemplateReader::kMaxBands, "band");
         p.bands.push_back(band(b, cells));

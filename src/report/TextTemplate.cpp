@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "Excerpt.h"
 #include "Report.h"
 
 namespace report {
@@ -69,7 +70,7 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
             const QString sourceName = m.captured(1);
             DataSource* source = report.findDataSource(sourceName);
             if (!source) {
-                sink(QStringLiteral("Fonte de dados '%1' não encontrada").arg(sourceName));
+                sink(QStringLiteral("Fonte de dados '%1' não encontrada").arg(excerpt(sourceName)));
                 continue;
             }
             t.m_parts.push_back({Kind::Field, m.captured(2), source});
@@ -81,7 +82,7 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
                 literal(value);
                 isVariable = true;
             }
-        if (!isVariable) sink(QStringLiteral("Expressão desconhecida: [%1]").arg(inner));
+        if (!isVariable) sink(QStringLiteral("Expressão desconhecida: [%1]").arg(excerpt(inner)));
     }
     literal(text.mid(pos));
     return t;
@@ -107,7 +108,7 @@ QString TextTemplate::value(const Part& part, const SystemValues& values,
             QString v = part.source->fieldValue(part.text, found);
             if (!found)
                 sink(QStringLiteral("Campo '%1' não encontrado em '%2'")
-                         .arg(part.text, part.source->name()));
+                         .arg(excerpt(part.text), excerpt(part.source->name())));
             return v;
         }
     }

@@ -218,6 +218,19 @@ std::string_view cutToWidth(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, n);
 }
 
+std::string excerpt(std::string_view s, std::size_t maxChars) {
+    std::string out;
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    for (; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80 && chars++ == maxChars) break;  // a character starts here
+        out.push_back(c == '\n' || c == '\r' || c == '\t' ? ' ' : s[i]);
+    }
+    if (i < s.size()) out += "\xE2\x80\xA6";  // …
+    return out;
+}
+
 RecordLayout::RecordLayout(const Schema& schema) : narrow(schema.intWidth() == IntWidth::Narrow) {
     const int n = schema.count();
     std::size_t off = (static_cast<std::size_t>(n) + 7) / 8;

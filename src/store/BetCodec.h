@@ -133,6 +133,11 @@ inline bool isUtf8(std::string_view s) {
 // Longest prefix of `s` with at most `maxBytes` bytes that does not cut a UTF-8 sequence.
 std::string_view cutToWidth(std::string_view s, std::size_t maxBytes);
 
+// What a message quotes of text that came from a file: its first `maxChars` characters, line
+// breaks and tabs as blanks, and "…" when there was more, so that no file can make a message
+// long (a version text of megabytes, a name of 255 bytes).
+std::string excerpt(std::string_view s, std::size_t maxChars = 60);
+
 // A column as a file declares it, reduced to what matching needs.
 struct ColumnKind {
     std::string name;  // kind name used in "Type mismatch" messages ("String", "Integer", ...)

@@ -376,12 +376,12 @@ void skipParameters(Reader& in, const std::string& owner) {
                                              "um nome de parâmetro " + ofThe(owner));
         const TypeInfo& type =
             knownType(static_cast<std::uint32_t>(in.uint(4, "de um tipo de parâmetro")),
-                      "o parâmetro " + name + " " + ofThe(owner));
+                      "o parâmetro " + detail::excerpt(name) + " " + ofThe(owner));
         if (type.text) {
             const auto n =
                 static_cast<std::size_t>(in.uint(typeSize(type.word), "de um valor de parâmetro"));
             checkedText(in.take(n, "de um valor de parâmetro"),
-                        "o parâmetro " + name + " " + ofThe(owner));
+                        "o parâmetro " + detail::excerpt(name) + " " + ofThe(owner));
         } else {
             in.take(typeSize(type.word), "de um valor de parâmetro");
         }
@@ -435,7 +435,7 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
         const std::string colLabel = "coluna " + std::to_string(c + 1);
         std::string name =
             checkedText(in.shortText("de um nome de coluna"), "o nome da " + colLabel);
-        const std::string owner = "a coluna '" + name + "'";
+        const std::string owner = "a coluna '" + detail::excerpt(name) + "'";
         const TypeInfo& type =
             knownType(static_cast<std::uint32_t>(in.uint(4, "de um tipo de coluna")), owner);
         in.uint(2, "dos atributos de uma coluna");
@@ -550,7 +550,7 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                 unsigned high = 0;
                 for (char ch : v) high |= static_cast<unsigned char>(ch);
                 if ((high & 0x80) && !detail::isUtf8(v))
-                    throw BetFormatError("o valor de " + names[c] + " na linha " +
+                    throw BetFormatError("o valor de " + detail::excerpt(names[c]) + " na linha " +
                                          std::to_string(r + 1) + " não é um texto UTF-8 válido");
                 if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
                     const std::string_view kept = detail::cutToWidth(v, pl.width);

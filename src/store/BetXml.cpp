@@ -294,7 +294,8 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
             "o documento XML não é um arquivo de apostas (o seu elemento raiz não é <bets>)");
     if (kVersion != root.attribute("version").value())
         throw BetFormatError(std::string("o arquivo de apostas é da versão \"") +
-                             root.attribute("version").value() + "\", que não é suportada");
+                             detail::excerpt(root.attribute("version").value()) +
+                             "\", que não é suportada");
     requireOnlyElements(root);
     const pugi::xml_node fields = onlyChild(root, "fields");
     const pugi::xml_node rows = onlyChild(root, "rows");
@@ -310,18 +311,19 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     for (pugi::xml_node f : fields.children()) {
         if (f.type() != pugi::node_element) continue;
         if (std::strcmp(f.name(), "field") != 0)
-            throw BetFormatError(std::string("elemento <") + f.name() + "> inesperado em <fields>");
+            throw BetFormatError("elemento <" + detail::excerpt(f.name()) +
+                                 "> inesperado em <fields>");
         const pugi::xml_attribute name = f.attribute("name");
         const pugi::xml_attribute kind = f.attribute("kind");
         if (!name || !*name.value()) throw BetFormatError("um <field> não tem nome");
         if (!kind || !*kind.value())
-            throw BetFormatError(std::string("o campo '") + name.value() + "' não tem tipo");
+            throw BetFormatError("o campo '" + detail::excerpt(name.value()) + "' não tem tipo");
         if (!columnOf.emplace(name.value(), names.size()).second)
-            throw BetFormatError(std::string("o campo '") + name.value() +
+            throw BetFormatError("o campo '" + detail::excerpt(name.value()) +
                                  "' está definido duas vezes");
         names.emplace_back(name.value());
         const std::string_view k = kind.value();
-        kinds.push_back({std::string(k), k == "String", isWholeNumberKind(k)});
+        kinds.push_back({detail::excerpt(k), k == "String", isWholeNumberKind(k)});
     }
 
     detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
@@ -336,7 +338,8 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     for (pugi::xml_node r : rows.children()) {
         if (r.type() != pugi::node_element) continue;
         if (std::strcmp(r.name(), "row") != 0)
-            throw BetFormatError(std::string("elemento <") + r.name() + "> inesperado em <rows>");
+            throw BetFormatError("elemento <" + detail::excerpt(r.name()) +
+                                 "> inesperado em <rows>");
         ++nrows;
     }
 
@@ -362,22 +365,23 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
             }
             next = c + 1;
             if (c == ncols)
-                throw BetFormatError("a " + rowLabel(r) + " tem um valor para '" + an +
-                                     "', que nenhum campo define");
+                throw BetFormatError("a " + rowLabel(r) + " tem um valor para '" +
+                                     detail::excerpt(an) + "', que nenhum campo define");
             if (seenInRow[c] == r)
-                throw BetFormatError("a " + rowLabel(r) + " tem dois valores para '" + an + "'");
+                throw BetFormatError("a " + rowLabel(r) + " tem dois valores para '" +
+                                     detail::excerpt(an) + "'");
             seenInRow[c] = r;
             const std::string_view v = a.value();
             if (kinds[c].isText) {
                 if (!detail::isUtf8(v))
-                    throw BetFormatError("o valor de " + names[c] + " na " + rowLabel(r) +
-                                         " não é um texto UTF-8 válido");
+                    throw BetFormatError("o valor de " + detail::excerpt(names[c]) + " na " +
+                                         rowLabel(r) + " não é um texto UTF-8 válido");
             } else if (kinds[c].isWholeNumber) {
                 std::int32_t n = 0;
                 const auto res2 = std::from_chars(v.data(), v.data() + v.size(), n);
                 if (res2.ec != std::errc() || res2.ptr != v.data() + v.size())
-                    throw BetFormatError("o valor \"" + std::string(v) + "\" de " + names[c] +
-                                         " na " + rowLabel(r) +
+                    throw BetFormatError("o valor \"" + detail::excerpt(v) + "\" de " +
+                                         detail::excerpt(names[c]) + " na " + rowLabel(r) +
                                          " não é um número inteiro de -2147483648 a 2147483647");
                 const int f = fieldOfColumn[c];
                 if (f >= 0) schema.setInteger(rec, f, n);

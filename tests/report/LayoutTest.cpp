@@ -137,6 +137,32 @@ TEST(Layout, ReferencesInCellTexts) {
                                          QStringLiteral("Fonte de dados 'Outra' não encontrada")}));
 }
 
+// What a problem quotes of the template (an expression, a source's or a field's name) is at
+// most 60 characters, cut with "…".
+TEST(Layout, ProblemsQuoteAShortExcerptOfTheTemplate) {
+    MemoryDataSource src = bets(1);
+    Report r;
+    r.addDataSource(&src);
+    const QString huge = QStringLiteral("w") + QString(3000, QLatin1Char('v'));
+    ReportDefinition d;
+    d.pages.push_back(smallPage({
+        band(BandKind::MasterData, 5,
+             {cell(QLatin1Char('[') + huge + QLatin1Char(']')),
+              cell(QLatin1Char('[') + huge + QStringLiteral(".\"X\"]")),
+              cell(QStringLiteral("[frxDBDataset1.\"") + huge + QStringLiteral("\"]"))},
+             QStringLiteral("frxDBDataset1")),
+        band(BandKind::MasterData, 5, {}, huge),
+    }));
+    r.setDefinition(d);
+    const PrepareResult res = prepare(r);
+    const QString cut = huge.left(60) + QChar(0x2026);
+    EXPECT_EQ(
+        res.problems,
+        (QStringList{QStringLiteral("Expressão desconhecida: [%1]").arg(cut),
+                     QStringLiteral("Fonte de dados '%1' não encontrada").arg(cut),
+                     QStringLiteral("Campo '%1' não encontrado em 'frxDBDataset1'").arg(cut)}));
+}
+
 TEST(Layout, BandsBreakPagesAboveTheFooterAndNumbersResolveInASecondPass) {
     MemoryDataSource src = bets(7);
     Report r;

@@ -180,3 +180,27 @@ TEST(TemplateFile, AbsurdCountsAreRefused) {
     deep += "</tavoReport>";
     EXPECT_TRUE(TemplateReader::readBytes(deep, QStringLiteral("deep")).isEmpty());
 }
+
+// A template's own text is quoted in its messages as at most 60 characters, cut with "…".
+TEST(TemplateFile, MessagesQuoteAShortExcerptOfTheTemplate) {
+    const QString huge = QStringLiteral("z") + QString(5000, QLatin1Char('y'));
+    const QString cellIn =
+        QStringLiteral("<band kind=\"masterData\" height=\"5\"><cell %1/></band>");
+    const QByteArray cases[] = {
+        page({}, QStringLiteral("<band kind=\"%1\"/>").arg(huge)),
+        page({}, cellIn.arg(QStringLiteral("hAlign=\"%1\"").arg(huge))),
+        page({}, cellIn.arg(QStringLiteral("left=\"%1\"").arg(huge))),
+        page(QStringLiteral("name=\"%1\" width=\"50\" marginLeft=\"30\" marginRight=\"20\"")
+                 .arg(QString(150, QLatin1Char('z')))),
+    };
+    for (const QByteArray& bytes : cases) {
+        try {
+            TemplateReader::readBytes(bytes, QStringLiteral("t.fr3"));
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_LT(text.size(), 250) << e.what();
+            EXPECT_TRUE(text.contains(QChar(0x2026))) << e.what();
+        }
+    }
+}

@@ -908,3 +908,45 @@ TEST_F(BetFileTest, AHundredThousandFieldsLoadOrAreRefusedByWhatTheyHold) {
         }
     }
 }
+
+// Whatever a damaged file holds, its message quotes at most 60 characters of it, cut with "…",
+// on one line: a version text of megabytes or a name of 255 bytes makes no long message.
+TEST_F(BetFileTest, MessagesQuoteAShortExcerptOfTheFile) {
+    const std::string huge = "v" + std::string(2000000, '9');
+    const std::string long255(255, 'n');
+    std::string withBreaks = "a\nb\tc" + std::string(100, 'd');
+    auto longColumn = betColumns();
+    longColumn.push_back(Packet::integer(long255));
+    longColumn.back().type = 0x00770004;  // an unknown type: the column is named in the message
+    std::string keyKind = kBetFields;
+    keyKind.replace(keyKind.find("kind=\"String\""), 13, "kind=\"" + huge + "\"");
+    const struct {
+        const char* name;
+        std::string content;
+        std::string quoted;  // what the message quotes, as far as it goes
+    } cases[] = {
+        {"version", "<bets version=\"" + huge + "\"><fields/><rows/></bets>", huge},
+        {"kind of the key", xmlDoc(keyKind, ""), huge},
+        {"field defined twice",
+         xmlDoc(kBetFields + "<field name=\"" + huge + "\" kind=\"Integer\"/><field name=\"" +
+                    huge + "\" kind=\"Integer\"/>",
+                ""),
+         huge},
+        {"value of no field", xmlDoc(kBetFields, "<row " + huge + "=\"1\"/>"), huge},
+        {"number", xmlDoc(kBetFields, "<row DEZENA1=\"" + huge + "\"/>"), huge},
+        {"element", xmlDoc(kBetFields, "<" + huge + "/>"), huge},
+        {"line breaks", xmlDoc(kBetFields, "<row DEZENA1=\"" + withBreaks + "\"/>"),
+         "a b c" + std::string(100, 'd')},
+        {"binary column name", Packet{longColumn, 0, {}}.bytes(), long255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(path("long"), c.content);
+        const std::string err = errorOf([&] { LoadFromFile(*bets, path("long")); });
+        ASSERT_FALSE(err.empty());
+        EXPECT_LT(err.size(), path("long").size() + 250) << err.substr(0, 300);
+        EXPECT_NE(err.find(c.quoted.substr(0, 60) + "…"), std::string::npos) << err;
+        EXPECT_EQ(err.find(c.quoted.substr(0, 61)), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), std::string::npos) << err;
+    }
+}
