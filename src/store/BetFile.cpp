@@ -1,10 +1,12 @@
 #include "BetFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -96,6 +98,83 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+// What a save writes: the named file, or the file a symbolic link names.
+struct SaveTarget {
+    std::string path;  // the file written (a link's target, resolved)
+    bool exists = false;
+    struct stat st {};
+};
+
+// Only a regular file, or a link that leads to one, is ever replaced; a new name is created.
+// A device, a pipe, a folder, a link to nothing and a loop of links are refused as they are.
+SaveTarget saveTarget(const std::string& shown) {
+    SaveTarget t;
+    t.path = shown;
+    struct stat own {};
+    if (::lstat(shown.c_str(), &own) != 0) {
+        if (errno == ENOENT) return t;  // a new file; a missing folder shows when it is created
+        failWith(Step::Create, shown, errno);
+    }
+    t.st = own;
+    if (S_ISLNK(own.st_mode)) {
+        char* real = ::realpath(shown.c_str(), nullptr);
+        if (!real) {
+            if (errno == ENOENT)
+                failBecause(Step::Create, shown,
+                            "é um link simbólico que não leva a nenhum arquivo",
+                            "É um link simbólico que não leva a nenhum arquivo.");
+            failWith(Step::Create, shown, errno);
+        }
+        t.path = real;
+        std::free(real);
+        if (::stat(t.path.c_str(), &t.st) != 0) failWith(Step::Create, shown, errno);
+    }
+    if (S_ISDIR(t.st.st_mode)) failWith(Step::Create, shown, EISDIR);
+    if (!S_ISREG(t.st.st_mode))
+        failBecause(Step::Create, shown, "não é um arquivo comum", "Não é um arquivo comum.");
+    t.exists = true;
+    return t;
+}
+
+// Temporary files of a save of `name` are named ".<name>.tavo-" and six random characters,
+// beside it; a long name is shortened so that the temporary name stays within a name's limit.
+std::string tempPrefix(const std::string& name) {
+    return "." + std::string(detail::cutToWidth(name, 200)) + ".tavo-";
+}
+
+// Removes what earlier saves of the same file left behind (a save that was killed): our own
+// temporary files of that name that no running save holds locked.
+void removeStaleTemps(const fs::path& dir, const std::string& prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        Fd f{::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+        struct stat st {};
+        if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save in progress
+        ::unlink(it->path().c_str());
+    }
+}
+
+// Gives the temporary file the target's owner and group; false when that is not permitted.
+bool takeOwner(int fd, const struct stat& target) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    if (st.st_uid == target.st_uid && st.st_gid == target.st_gid) return true;
+    return ::fchown(fd, target.st_uid, target.st_gid) == 0;
+}
+
+// The whole table in the chosen encoding, in memory.
+void encodeAll(const Table& bets, bool xml, FileBuffer& out) {
+    if (xml)
+        encodeXml(bets, out);
+    else
+        encodeBinary(bets, out);
+}
+
 }  // namespace
 
 bool savesAsXml(std::string_view path) {
@@ -105,43 +184,50 @@ bool savesAsXml(std::string_view path) {
 void SaveToFile(Table& bets, const std::string& path) {
     if (!bets.isActive()) return;
     const std::string shown = fullPath(path);
+    const SaveTarget target = saveTarget(shown);
 
-    // Replace the file a link points to, not the link.
-    std::error_code ec;
-    std::string target = shown;
-    if (fs::is_symlink(shown, ec)) {
-        const fs::path real = fs::weakly_canonical(shown, ec);
-        if (!ec) target = real.string();
-    }
-
-    // An existing file must be writable, as if it were opened for writing in place.
+    // An existing file must be writable, as if it were opened for writing in place, whichever
+    // way it is then written.
+    Fd inPlace;
     mode_t mode = 0;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) failWith(Step::Create, shown, EISDIR);
-        Fd probe{::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)};
-        if (probe.fd < 0) failWith(Step::Create, shown, errno);
-        mode = st.st_mode & 07777;
+    if (target.exists) {
+        inPlace.fd = ::open(target.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (inPlace.fd < 0) failWith(Step::Create, shown, errno);
+        mode = target.st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
 
-    // The new content goes to a temporary file beside the target and replaces it only once
-    // complete and on disk: a failed save leaves the earlier file as it was.
-    const fs::path t(target);
+    // The new content goes to a temporary file beside the target and replaces it by a rename
+    // once complete and on disk, so a failed save leaves the earlier file as it was. That needs
+    // a folder we may write, a file with no other hard link (a rename would split them) and
+    // the file's owner and group kept; otherwise the file is written in place (below).
+    const fs::path t(target.path);
+    const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
+    const std::string prefix = tempPrefix(t.filename().string());
+    removeStaleTemps(folder, prefix);
     TempFile tmp;
-    std::string tmpName(1, '.');
-    tmpName.append(t.filename().string()).append(".XXXXXX");
-    tmp.path = (t.parent_path() / tmpName).string();
-    tmp.fd.fd = ::mkstemp(tmp.path.data());
-    if (tmp.fd.fd < 0) {
-        const int err = errno;
-        tmp.path.clear();
-        failWith(Step::Create, shown, err);
+    if (!target.exists || target.st.st_nlink <= 1) {
+        tmp.path = (folder / (prefix + "XXXXXX")).string();
+        tmp.fd.fd = ::mkostemp(tmp.path.data(), O_CLOEXEC);
+        if (tmp.fd.fd < 0) {
+            const int err = errno;
+            tmp.path.clear();
+            if (!target.exists) failWith(Step::Create, shown, err);
+        } else {
+            ::flock(tmp.fd.fd, LOCK_EX);  // ours while we write it: a later save leaves it alone
+            if ((target.exists && !takeOwner(tmp.fd.fd, target.st)) ||
+                ::fchmod(tmp.fd.fd, mode) != 0) {
+                ::unlink(tmp.path.c_str());
+                tmp.path.clear();
+                ::close(tmp.fd.fd);
+                tmp.fd.fd = -1;
+            }
+        }
     }
-    ::fchmod(tmp.fd.fd, mode);
+    const bool atomic = tmp.fd.fd >= 0;
 
     const bool xml = hasXmlExtension(path);
     if (bets.isPending()) {
@@ -149,6 +235,35 @@ void SaveToFile(Table& bets, const std::string& path) {
             bets.Post();  // a refused post stops the save with its error
         else
             bets.Cancel();
+    }
+
+    if (!atomic) {
+        // In place: the whole content is made in memory first, so that nothing is written
+        // unless all of it can be, and the room for it is taken before the first byte.
+        FileBuffer data;
+        try {
+            encodeAll(bets, xml, data);
+        } catch (const BetEncodeError& e) {
+            failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
+        }
+        const auto size = static_cast<off_t>(data.size());
+        if (size > target.st.st_size) {
+            const int err = ::posix_fallocate(inPlace.fd, 0, size);
+            if (err != 0 && err != EOPNOTSUPP && err != EINVAL) failWith(Step::Write, shown, err);
+        }
+        if (!writeAll(inPlace.fd, data.view()) || ::ftruncate(inPlace.fd, size) != 0 ||
+            ::fsync(inPlace.fd) != 0) {
+            const int err = errno;
+            throw BetFileError(Step::Write, shown, err, {},
+                               std::string(kCannotWrite) + " \"" + shown + "\". " +
+                                   std::strerror(err) +
+                                   ". O arquivo estava sendo regravado no lugar e pode ter "
+                                   "ficado incompleto.");
+        }
+        const int fd = inPlace.fd;
+        inPlace.fd = -1;
+        if (::close(fd) != 0) failWith(Step::Write, shown, errno);
+        return;
     }
 
     try {
@@ -169,11 +284,10 @@ void SaveToFile(Table& bets, const std::string& path) {
     const int fd = tmp.fd.fd;
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith(Step::Write, shown, errno);
-    if (::rename(tmp.path.c_str(), target.c_str()) != 0) failWith(Step::Create, shown, errno);
+    if (::rename(tmp.path.c_str(), target.path.c_str()) != 0) failWith(Step::Create, shown, errno);
     tmp.kept = true;
     // Make the rename itself durable; a failure here loses nothing already written.
-    Fd dir{::open(t.parent_path().empty() ? "." : t.parent_path().c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (dir.fd >= 0) ::fsync(dir.fd);
 }
 

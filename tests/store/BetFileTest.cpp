@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -949,4 +954,158 @@ TEST_F(BetFileTest, MessagesQuoteAShortExcerptOfTheFile) {
         EXPECT_EQ(err.find(c.quoted.substr(0, 61)), std::string::npos) << err;
         EXPECT_EQ(err.find('\n'), std::string::npos) << err;
     }
+}
+
+// A save writes only over a regular file or through a link to one (its target is written, the
+// link stays); anything else is refused as it is, and nothing is left behind.
+TEST_F(BetFileTest, SavesOnlyOverARegularFileOrThroughALinkToOne) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    writeFile(path("real.dat"), "old");
+    ASSERT_EQ(::mkfifo(path("pipe.dat").c_str(), 0644), 0);
+    // Only nodes of the test's own: a save that went wrong must not replace a system's device.
+    ASSERT_EQ(::symlink("pipe.dat", path("to-pipe.dat").c_str()), 0);
+    const bool devices = ::mknod(path("null.dev").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    ASSERT_EQ(::symlink(path("nowhere.dat").c_str(), path("dangling.dat").c_str()), 0);
+    ASSERT_EQ(::symlink(path("loop2.dat").c_str(), path("loop1.dat").c_str()), 0);
+    ASSERT_EQ(::symlink(path("loop1.dat").c_str(), path("loop2.dat").c_str()), 0);
+    ASSERT_EQ(::symlink("real.dat", path("link.dat").c_str()), 0);
+    const auto before = listing();
+    const struct {
+        const char* name;
+        const char* reason;  // nullptr: saved
+    } cases[] = {
+        {"pipe.dat", "Não é um arquivo comum."},
+        {"to-pipe.dat", "Não é um arquivo comum."},
+        {"null.dev", "Não é um arquivo comum."},  // when devices can be made here
+        {"dangling.dat", "É um link simbólico que não leva a nenhum arquivo."},
+        {"loop1.dat", "Too many levels of symbolic links"},
+        {"link.dat", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "null.dev" && !devices) continue;
+        const std::string err = errorOf([&] { SaveToFile(*bets, path(c.name)); });
+        if (c.reason)
+            EXPECT_EQ(err, "Cannot create file \"" + path(c.name) + "\". " + c.reason);
+        else
+            EXPECT_EQ(err, "");
+        EXPECT_EQ(listing(), before);  // nothing created, nothing left
+    }
+    struct stat st {};
+    EXPECT_TRUE(::lstat(path("pipe.dat").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(!devices || (::lstat(path("null.dev").c_str(), &st) == 0 && S_ISCHR(st.st_mode)));
+    EXPECT_TRUE(::lstat(path("dangling.dat").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_TRUE(::lstat(path("link.dat").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(path("real.dat")), encodeBinary(*bets));
+}
+
+// A save keeps the file's mode, owner and group, and its hard links: a file with another name
+// is rewritten in place, the whole content made first, so that an encoding that fails leaves
+// it as it was.
+TEST_F(BetFileTest, SaveKeepsModeOwnerGroupAndHardLinks) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    const bool root = ::geteuid() == 0;
+    for (const char* name : {"single.dat", "linked.dat"}) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), "old");
+        ASSERT_EQ(::chmod(path(name).c_str(), 0640), 0);
+        if (root) {
+            ASSERT_EQ(::chown(path(name).c_str(), 4321, 4322), 0);
+        }
+        if (std::string(name) == "linked.dat") {
+            ASSERT_EQ(::link(path(name).c_str(), path("other-name.dat").c_str()), 0);
+        }
+        struct stat was {};
+        ASSERT_EQ(::stat(path(name).c_str(), &was), 0);
+        SaveToFile(*bets, path(name));
+        struct stat now {};
+        ASSERT_EQ(::stat(path(name).c_str(), &now), 0);
+        EXPECT_EQ(readFile(path(name)), encodeBinary(*bets));
+        EXPECT_EQ(now.st_mode & 07777, 0640u);
+        EXPECT_EQ(now.st_uid, was.st_uid);
+        EXPECT_EQ(now.st_gid, was.st_gid);
+        EXPECT_EQ(now.st_nlink, was.st_nlink);
+        if (was.st_nlink > 1) {
+            EXPECT_EQ(now.st_ino, was.st_ino);
+            EXPECT_EQ(readFile(path("other-name.dat")), encodeBinary(*bets));
+        }
+    }
+    // In place, a failing encoding writes nothing.
+    ASSERT_EQ(::link(path("linked.dat").c_str(), path("linked.xml").c_str()), 0);
+    const std::string kept = readFile(path("linked.xml"));
+    storeRow(*bets, bet(std::string("12\x01") + "3", {1, 2, 3, 4, 5, 6}));
+    const std::string err = errorOf([&] { SaveToFile(*bets, path("linked.xml")); });
+    EXPECT_EQ(err.rfind("Não foi possível gravar o arquivo \"" + path("linked.xml") + "\". ", 0),
+              0u)
+        << err;
+    EXPECT_EQ(readFile(path("linked.xml")), kept);
+    EXPECT_EQ(readFile(path("other-name.dat")), kept);
+}
+
+// In a folder where no file can be created, a file that may be written is saved in place; a new
+// name there is refused. Run as a user whom permissions stop (root drops to nobody for it).
+TEST_F(BetFileTest, SaveInAFolderThatCannotBeWrittenWritesAWritableFileInPlace) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    fs::create_directory(dir / "ro");
+    writeFile(dir / "ro" / "bets.dat", "old");
+    const uid_t nobody = 65534;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path("ro").c_str(), nobody, nobody), 0);
+        ASSERT_EQ(::chown(path("ro/bets.dat").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(path("ro/bets.dat").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(path("ro").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(3);
+        const std::string saved = errorOf([&] { SaveToFile(*bets, path("ro/bets.dat")); });
+        const std::string created = errorOf([&] { SaveToFile(*bets, path("ro/new.dat")); });
+        const std::string report = saved + "\n" + created;
+        if (::write(pipeFds[1], report.data(), report.size()) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        report.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(report, "\nCannot create file \"" + path("ro/new.dat") + "\". Permission denied");
+    EXPECT_EQ(readFile(dir / "ro" / "bets.dat"), encodeBinary(*bets));
+    struct stat st {};
+    ASSERT_EQ(::stat(path("ro/bets.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_FALSE(fs::exists(dir / "ro" / "new.dat"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "ro"), fs::directory_iterator()), 1);
+}
+
+// A save's temporary file is named after its target and tavo; one that a killed save left is
+// removed by the next save of that target, one that a running save holds and anything else
+// stay.
+TEST_F(BetFileTest, StaleTemporaryFilesOfTheTargetGoAtItsNextSave) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    writeFile(path(".bets.xml.tavo-a1B2c3"), "left by a killed save");
+    writeFile(path(".bets.xml.tavo-Zz9y8X"), "held by a save in progress");
+    const int held = ::open(path(".bets.xml.tavo-Zz9y8X").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    for (const char* other : {".bets.xml.tavo-abc12", ".other.xml.tavo-a1B2c3", ".bets.xml.a1B2c3",
+                              "bets.xml.tavo-a1B2c3"})
+        writeFile(path(other), "not ours to remove");
+    SaveToFile(*bets, path("bets.xml"));
+    ::close(held);
+    EXPECT_EQ(listing(), (std::vector<std::string>{".bets.xml.a1B2c3", ".bets.xml.tavo-Zz9y8X",
+                                                   ".bets.xml.tavo-abc12", ".other.xml.tavo-a1B2c3",
+                                                   "bets.xml", "bets.xml.tavo-a1B2c3"}));
+    SaveToFile(*bets, path("bets.xml"));  // no longer held: gone now
+    EXPECT_FALSE(fs::exists(path(".bets.xml.tavo-Zz9y8X")));
 }
