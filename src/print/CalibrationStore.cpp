@@ -11,6 +11,8 @@
 #include <cmath>
 #include <optional>
 
+#include "report/RegularFile.h"
+
 namespace print {
 
 namespace {
@@ -135,10 +137,11 @@ QString damagedFile(const QString& file, int line) {
         .arg(line + 1);
 }
 
+// Nothing for what is not a regular file of a calibration file's size (a pipe, a device).
 std::optional<QByteArray> readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
+    report::FileContent file = report::readRegularFile(path, 1024 * 1024);
+    if (!file.ok()) return std::nullopt;
+    return std::move(file.bytes);
 }
 
 }  // namespace

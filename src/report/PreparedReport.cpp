@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "RegularFile.h"
+
 namespace report {
 namespace {
 
@@ -136,10 +138,9 @@ void PreparedReport::saveToFile(const QString& path) const {
 }
 
 PreparedReport PreparedReport::loadFromFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) failLoad(path, file.errorString());
-    if (file.size() > kMaxFileBytes) failLoad(path, QStringLiteral("arquivo grande demais"));
-    const QByteArray data = file.readAll();
+    const FileContent file = readRegularFile(path, kMaxFileBytes);
+    if (!file.ok()) failLoad(path, file.reason);
+    const QByteArray& data = file.bytes;
     if (data.size() < static_cast<qsizetype>(sizeof kMagic) ||
         !data.startsWith(QByteArray(kMagic, sizeof kMagic)))
         failLoad(path, QStringLiteral("não é um relatório preparado do tavo"));

@@ -1,13 +1,13 @@
 #include "TemplateReader.h"
 
 #include <QColor>
-#include <QFile>
 #include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
 #include <stdexcept>
 
 #include "Excerpt.h"
+#include "RegularFile.h"
 #include "TemplateXml.h"
 
 namespace report {
@@ -266,13 +266,10 @@ ReportDefinition definition(const pugi::xml_document& doc) {
 }  // namespace
 
 ReportDefinition TemplateReader::readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) failFile(path, file.errorString());
-    if (file.size() > kMaxFileBytes)
-        failFile(path, QStringLiteral("tem mais de %1 bytes").arg(kMaxFileBytes));
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError) failFile(path, file.errorString());
-    return readBytes(data, path);
+    // A pipe or a device in a template's place is refused without waiting on it or reading it.
+    const FileContent file = readRegularFile(path, kMaxFileBytes);
+    if (!file.ok()) failFile(path, file.reason);
+    return readBytes(file.bytes, path);
 }
 
 ReportDefinition TemplateReader::readBytes(const QByteArray& data, const QString& sourceName) {

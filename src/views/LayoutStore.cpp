@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <optional>
+
+#include "report/RegularFile.h"
 
 namespace views {
 
@@ -22,10 +25,19 @@ bool isHeader(const QString& line) {
     return line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
 }
 
-QStringList readLines(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(f.readAll());
+// A layout file is a few hundred bytes; anything this large is not one of ours.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The file's lines, none when it is missing. Nothing at all when it is no regular file of a
+// layout file's size (a pipe, a link to a device, something huge) or cannot be read: such a
+// file counts as missing for the grids and is never waited on, read or replaced.
+std::optional<QStringList> readLines(const QString& file) {
+    const report::FileContent content = report::readRegularFile(file, kMaxFileBytes);
+    if (!content.ok())
+        return content.status == report::FileContent::Status::Missing
+                   ? std::optional<QStringList>(QStringList())
+                   : std::nullopt;
+    const QString text = QString::fromUtf8(content.bytes);
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& l : lines)
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
@@ -54,7 +66,7 @@ LayoutEntries LayoutStore::readSection(const QString& section) {
     LayoutEntries out;
     const QString want = header(section);
     bool inside = false;
-    for (const QString& raw : readLines(path())) {
+    for (const QString& raw : readLines(path()).value_or(QStringList())) {
         const QString line = raw.trimmed();
         if (isHeader(line)) {
             inside = line.compare(want, Qt::CaseInsensitive) == 0;
@@ -75,7 +87,9 @@ bool LayoutStore::writeSection(const QString& section, const LayoutEntries& entr
     QStringList kept;
     qsizetype at = -1;
     bool inside = false;
-    for (const QString& raw : readLines(file)) {
+    const std::optional<QStringList> old = readLines(file);
+    if (!old) return false;  // not a file of ours to replace
+    for (const QString& raw : *old) {
         const QString line = raw.trimmed();
         if (isHeader(line)) {
             inside = line.compare(want, Qt::CaseInsensitive) == 0;

@@ -19,10 +19,12 @@ public:
     static QString defaultPath();
 
     // Entries of `section` ("Form1wwDBGrid1") under "tavo", in stored order;
-    // empty when the file or the section is missing or unreadable.
+    // empty when the file or the section is missing or unreadable, and when the file is no
+    // regular file of at most a megabyte (a pipe or a device is not even waited on).
     static LayoutEntries readSection(const QString& section);
     // Empties `section` and writes `entries` into it, through a temporary file renamed
-    // over the old one, so a failed write leaves the old file whole. False on failure.
+    // over the old one, so a failed write leaves the old file whole. False on failure, and
+    // without touching it when the file there could not be read as a layout file.
     static bool writeSection(const QString& section, const LayoutEntries& entries);
 };
 

@@ -1,6 +1,7 @@
 // "Imprimir" and "Preencher" end to end: real tables, the shipped templates, the preview answered
 // through its seam.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,25 @@ TEST_F(PrintFixture, AnUnreadableTemplateIsAnErrorAndThePreviewDoesNotOpen) {
     writeTemplate(print::kListTemplate, "<não é um modelo");
     EXPECT_THROW(print::imprimir(setup.report(), caminho, nullptr), std::runtime_error);
     EXPECT_EQ(hooks.openedCount, 0);
+}
+
+// A pipe in a template's place is an error at once: "Imprimir" neither hangs nor opens the
+// preview, and the pipe is left as it is.
+TEST_F(PrintFixture, APipeInPlaceOfTheTemplateIsAnErrorAndNothingWaitsOnIt) {
+    const QByteArray fifo = QFile::encodeName(caminho + QLatin1String(print::kListTemplate));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    previewtest::Watchdog dog;
+    try {
+        print::imprimir(setup.report(), caminho, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("não é um arquivo comum")))
+            << e.what();
+    }
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(hooks.openedCount, 0);
+    struct stat st {};
+    EXPECT_TRUE(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST_F(PrintFixture, PreencherPrintsTheCardsInReverseBetOrder) {

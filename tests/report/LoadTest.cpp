@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <stdexcept>
 
 #include "CardFixture.h"
 #include "report/Report.h"
+#include "report/TemplateReader.h"
 #include "report/TemplateWriter.h"
 
 using namespace report;
@@ -153,4 +157,47 @@ TEST(Report, FindsDataSourcesWithoutRegardToCase) {
     EXPECT_EQ(r.findDataSource(QStringLiteral("Outro")), nullptr);
     r.removeDataSource(&cards);
     EXPECT_EQ(r.findDataSource(QStringLiteral("PreechDataSet")), nullptr);
+}
+
+// A pipe, a device or an oversized file in a template's place is an error read from nothing:
+// the pipe is not waited on, the device not read, and the definition stays empty.
+TEST(LoadFromFile, WhatIsNoRegularFileOfATemplatesSizeIsRefusedWithoutReadingIt) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("print_tavo.fr3"));
+    const QByteArray name = QFile::encodeName(path);
+    const struct {
+        const char* name;
+        std::function<bool()> make;  // false: cannot be made here (a device needs rights)
+        QString says;
+    } cases[] = {
+        {"pipe", [&] { return ::mkfifo(name.constData(), 0644) == 0; },
+         QStringLiteral("não é um arquivo comum")},
+        // A node of the test's own, never a system's device.
+        {"zero device",
+         [&] { return ::mknod(name.constData(), S_IFCHR | 0666, ::makedev(1, 5)) == 0; },
+         QStringLiteral("não é um arquivo comum")},
+        {"too large",
+         [&] {
+             QFile f(path);
+             return f.open(QIODevice::WriteOnly) && f.resize(TemplateReader::kMaxFileBytes + 1);
+         },
+         QStringLiteral("tem mais de %1 bytes").arg(TemplateReader::kMaxFileBytes)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        if (!c.make()) {
+            ASSERT_STREQ(c.name, "zero device");
+            continue;
+        }
+        Report r = dirtyReport();
+        try {
+            r.LoadFromFile(path, false);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            const QString text = QString::fromUtf8(e.what());
+            EXPECT_TRUE(text.contains(path) && text.contains(c.says)) << e.what();
+        }
+        EXPECT_TRUE(r.definition().isEmpty());
+    }
 }

@@ -1,7 +1,12 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QWidget>
+#include <functional>
 
 #include "ViewsTestSupport.h"
 #include "views/ColumnLayout.h"
@@ -241,4 +246,54 @@ TEST_F(ViewsTest, LayoutFileSurvivesOddLines) {
     EXPECT_EQ(LayoutStore::readSection("Form1wwDBGrid1"),
               (LayoutEntries{{"DEZENA4", "3;;Q=4;;F"}}));
     EXPECT_TRUE(LayoutStore::readSection("Form1wwDBGrid2").isEmpty());
+}
+
+// Where the layout file should be, a pipe, a device or a file far too large for one is taken
+// as missing: the grids start with their design at once (nothing waits on a pipe or reads a
+// device) and the end of the run leaves it as it was.
+TEST_F(ViewsTest, ALayoutFileThatIsNoRegularFileCountsAsMissingAndIsLeftAlone) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(layoutFile()).absolutePath()));
+    const QByteArray file = QFile::encodeName(layoutFile());
+    struct Case {
+        const char* name;
+        std::function<bool()> make;  // false: this kind cannot be made here
+        mode_t type;
+    };
+    const Case cases[] = {
+        {"pipe", [&] { return ::mkfifo(file.constData(), 0644) == 0; }, S_IFIFO},
+        // A node of the test's own, never a system's device: a store gone wrong replaces it.
+        {"zero device",
+         [&] { return ::mknod(file.constData(), S_IFCHR | 0666, ::makedev(1, 5)) == 0; }, S_IFCHR},
+        {"huge file",
+         [&] {
+             QFile f(layoutFile());
+             if (!f.open(QIODevice::WriteOnly)) return false;
+             const QByteArray line = "[tavo\\Form1wwDBGrid1]\nDEZENA6=4;;Dz6;;F\n";
+             for (int i = 0; i < 40000; ++i) f.write(line);
+             return true;
+         },
+         S_IFREG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(layoutFile());
+        if (!c.make()) {
+            ASSERT_EQ(c.type, S_IFCHR) << "only a device may need rights the test lacks";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(file.constData(), &before), 0);
+        {
+            ProgramRun run;
+            EXPECT_EQ(titles(*run.grid1),
+                      QStringList({"Chave", "Dz1", "Dz2", "Dz3", "Dz4", "Dz5", "Dz6"}));
+            EXPECT_TRUE(prompts.warnings.isEmpty());
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(file.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    QFile::remove(layoutFile());
 }
