@@ -2,7 +2,9 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <algorithm>
 #include <exception>
+#include <new>
 
 #include "Excerpt.h"
 #include "Report.h"
@@ -46,6 +48,9 @@ struct LayoutBuilder::Impl {
     QSet<QString> seen;
     TextTemplate::ProblemSink sink;
     TextTemplate::SystemValues values;
+    TextTemplate::Variables variables;
+    qsizetype pageChars = 0;       // characters of text on the page being made
+    bool pageCutReported = false;  // the first page cut is named; the others go the same way
     std::vector<PendingText> pending;
 
     Phase phase = Phase::BeginPage;
@@ -71,6 +76,7 @@ struct LayoutBuilder::Impl {
         values.date = now.date().toString(QStringLiteral("dd/MM/yyyy"));
         values.time = now.time().toString(QStringLiteral("HH:mm:ss"));
         values.totalPages = QString(kTotalMarker);
+        variables = TextTemplate::variablesOf(r);
         result.name = r.definition().name;
     }
 
@@ -91,7 +97,7 @@ struct LayoutBuilder::Impl {
         for (const Cell& cell : band.cells) {
             CompiledCell cc;
             cc.cell = &cell;
-            cc.text = TextTemplate::compile(cell.text, report, sink);
+            cc.text = TextTemplate::compile(cell.text, report, variables, cell.name, sink);
             cc.fontIndex = cell.font ? result.fontIndex(*cell.font) : bandFont;
             cb.cells.push_back(std::move(cc));
         }
@@ -143,6 +149,19 @@ struct LayoutBuilder::Impl {
             item.frame = c.frame;
             item.fill = c.fill;
             item.text = cc.text.evaluate(values, sink);
+            // A page holds at most kMaxPageChars of text: what would go past it is left out.
+            if (pageChars + item.text.size() > LayoutBuilder::kMaxPageChars) {
+                item.text.truncate(
+                    std::max<qsizetype>(0, LayoutBuilder::kMaxPageChars - pageChars));
+                if (!pageCutReported) {
+                    pageCutReported = true;
+                    sink(QStringLiteral("O texto da página %1 passa de %2 caracteres; o que "
+                                        "passava foi omitido (nela e em outras assim)")
+                             .arg(values.page)
+                             .arg(LayoutBuilder::kMaxPageChars));
+                }
+            }
+            pageChars += item.text.size();
             if (cc.text.usesTotalPages()) {
                 pending.push_back({result.pages.size(), current.items.size(), item.text});
                 item.text.replace(kTotalMarker, QStringLiteral("…"));
@@ -156,6 +175,7 @@ struct LayoutBuilder::Impl {
         current.sizeMm = def().paperSizeMm();
         pageOpen = true;
         values.page = static_cast<int>(result.pages.size()) + 1;
+        pageChars = 0;
         y = bodyTop;
         if (firstPageOfDef)
             for (const CompiledBand& t : titles) place(t);
@@ -233,6 +253,8 @@ struct LayoutBuilder::Impl {
                     ++values.line;
                     place(band);
                     src.next();
+                } catch (const std::bad_alloc&) {
+                    throw;  // not a problem of the source: the build cannot go on
                 } catch (const std::exception& e) {
                     sink(QStringLiteral("%1: %2").arg(src.name(), QString::fromUtf8(e.what())));
                     walking = false;
@@ -304,7 +326,10 @@ PrepareResult prepare(Report& report) {
 
 QString problemsText(const QStringList& problems) {
     QString text = QStringLiteral("Ocorreram os seguintes erros:");
-    for (const QString& p : problems) text += QLatin1Char('\n') + p;
+    const qsizetype shown = std::min<qsizetype>(problems.size(), kMaxProblemLines);
+    for (qsizetype i = 0; i < shown; ++i) text += QLatin1Char('\n') + problems[i];
+    if (problems.size() > shown)
+        text += QStringLiteral("\n… e mais %1 problemas.").arg(problems.size() - shown);
     return text;
 }
 

@@ -19,6 +19,10 @@ class Report;
 // unchanged while it runs.
 class LayoutBuilder {
 public:
+    // Most characters of text one page holds; what a page's cells would add beyond it is left
+    // out and reported once (cells are bounded too, see TextTemplate::kMaxChars).
+    static constexpr qsizetype kMaxPageChars = 1000000;
+
     // Prepares to lay out `report`'s current definition; nothing is walked yet.
     explicit LayoutBuilder(Report& report);
     ~LayoutBuilder();
@@ -52,7 +56,12 @@ struct PrepareResult {
 // Lays out `report` to the end in one go.
 PrepareResult prepare(Report& report);
 
-// The error box text for `problems`: "Ocorreram os seguintes erros:" and one problem per line.
+// Problems an error box lists one per line; the rest are counted in a last line, so that a
+// template of thousands of faults gives a box a person can read.
+inline constexpr qsizetype kMaxProblemLines = 50;
+
+// The error box text for `problems`: "Ocorreram os seguintes erros:" and one problem per line,
+// the first kMaxProblemLines of them and then "… e mais N problemas.".
 QString problemsText(const QStringList& problems);
 
 }  // namespace report

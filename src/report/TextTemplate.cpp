@@ -25,17 +25,39 @@ qsizetype closing(const QString& text, qsizetype open) {
 
 }  // namespace
 
+TextTemplate::Variables TextTemplate::variablesOf(const Report& report) {
+    Variables v;
+    for (const auto& [name, value] : report.definition().variables) {
+        const QString key = name.toCaseFolded();
+        if (!v.contains(key)) v.insert(key, value);
+    }
+    return v;
+}
+
 TextTemplate TextTemplate::compile(const QString& text, const Report& report,
+                                   const Variables& variables, const QString& cellName,
                                    const ProblemSink& sink) {
     static const QRegularExpression fieldRef(
         QStringLiteral(R"re(^\s*([^."\s][^."]*?)\s*\.\s*"([^"]*)"\s*$)re"));
     TextTemplate t;
-    auto literal = [&t](const QString& s) {
+    t.m_tooLong =
+        cellName.isEmpty()
+            ? QStringLiteral("O texto de uma célula passa de %1 caracteres e foi cortado")
+                  .arg(kMaxChars)
+            : QStringLiteral("O texto da célula '%1' passa de %2 caracteres e foi cortado")
+                  .arg(excerpt(cellName))
+                  .arg(kMaxChars);
+    auto literal = [&](const QString& s) {
         if (s.isEmpty()) return;
+        const qsizetype room = kMaxChars - t.m_literalChars;
+        if (s.size() > room) sink(t.m_tooLong);
+        if (room <= 0) return;
+        const QString piece = s.size() > room ? s.left(room) : s;
+        t.m_literalChars += piece.size();
         if (!t.m_parts.empty() && t.m_parts.back().kind == Kind::Literal)
-            t.m_parts.back().text += s;
+            t.m_parts.back().text += piece;
         else
-            t.m_parts.push_back({Kind::Literal, s, nullptr});
+            t.m_parts.push_back({Kind::Literal, piece, nullptr});
     };
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -76,13 +98,10 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
             t.m_parts.push_back({Kind::Field, m.captured(2), source});
             continue;
         }
-        bool isVariable = false;
-        for (const auto& [name, value] : report.definition().variables)
-            if (!isVariable && name.compare(word, Qt::CaseInsensitive) == 0) {
-                literal(value);
-                isVariable = true;
-            }
-        if (!isVariable) sink(QStringLiteral("Expressão desconhecida: [%1]").arg(excerpt(inner)));
+        if (const auto v = variables.constFind(word.toCaseFolded()); v != variables.cend())
+            literal(*v);
+        else
+            sink(QStringLiteral("Expressão desconhecida: [%1]").arg(excerpt(inner)));
     }
     literal(text.mid(pos));
     return t;
@@ -117,9 +136,23 @@ QString TextTemplate::value(const Part& part, const SystemValues& values,
 
 QString TextTemplate::evaluate(const SystemValues& values, const ProblemSink& sink) const {
     // One part: hand back its value as is, sharing the source's string data.
-    if (m_parts.size() == 1) return value(m_parts.front(), values, sink);
+    if (m_parts.size() == 1) {
+        QString v = value(m_parts.front(), values, sink);
+        if (v.size() <= kMaxChars) return v;
+        sink(m_tooLong);
+        v.truncate(kMaxChars);
+        return v;
+    }
     QString out;
-    for (const Part& p : m_parts) out += value(p, values, sink);
+    for (const Part& p : m_parts) {
+        const QString v = value(p, values, sink);
+        if (out.size() + v.size() > kMaxChars) {
+            out += QStringView(v).left(kMaxChars - out.size());
+            sink(m_tooLong);
+            break;
+        }
+        out += v;
+    }
     return out;
 }
 

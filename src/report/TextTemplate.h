@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -25,12 +26,23 @@ public:
         QString totalPages;  // [TotalPages]; the layout passes a marker until the count is known
     };
 
-    // Splits `text`; references to unknown data sources or unknown names are reported to `sink`
-    // and read as empty text.
-    static TextTemplate compile(const QString& text, const Report& report, const ProblemSink& sink);
+    // The template's variables by name, case folded; the first of a name counts.
+    using Variables = QHash<QString, QString>;
+    static Variables variablesOf(const Report& report);
 
-    // The text for the current rows of the data sources; a field a source does not offer is
-    // reported to `sink` and reads as empty text.
+    // Most characters a cell's text may expand to, its variables and fields filled in; beyond
+    // that it is cut and the cut reported (a variable of 10000 characters referred to thousands
+    // of times would otherwise make gigabytes).
+    static constexpr qsizetype kMaxChars = 65536;
+
+    // Splits `text`, the text of the cell `cellName` (may be empty); references to unknown data
+    // sources or unknown names are reported to `sink` and read as empty text.
+    static TextTemplate compile(const QString& text, const Report& report,
+                                const Variables& variables, const QString& cellName,
+                                const ProblemSink& sink);
+
+    // The text for the current rows of the data sources, at most kMaxChars; a field a source
+    // does not offer is reported to `sink` and reads as empty text.
     QString evaluate(const SystemValues& values, const ProblemSink& sink) const;
     // True when the text refers to [TotalPages].
     bool usesTotalPages() const { return m_usesTotalPages; }
@@ -46,6 +58,8 @@ private:
 
     std::vector<Part> m_parts;
     bool m_usesTotalPages = false;
+    qsizetype m_literalChars = 0;  // characters of the literal parts
+    QString m_tooLong;             // the problem reported when the text is cut
 };
 
 }  // namespace report

@@ -6,6 +6,7 @@
 #include "report/LayoutBuilder.h"
 #include "report/MemoryDataSource.h"
 #include "report/Report.h"
+#include "report/TextTemplate.h"
 
 using namespace report;
 
@@ -161,6 +162,59 @@ TEST(Layout, ProblemsQuoteAShortExcerptOfTheTemplate) {
         (QStringList{QStringLiteral("Expressão desconhecida: [%1]").arg(cut),
                      QStringLiteral("Fonte de dados '%1' não encontrada").arg(cut),
                      QStringLiteral("Campo '%1' não encontrado em 'frxDBDataset1'").arg(cut)}));
+}
+
+// A template within every limit of the format can still ask for an enormous text: a variable of
+// 10000 characters referred to 3333 times in a cell. A cell's text stops at
+// TextTemplate::kMaxChars and a page's at LayoutBuilder::kMaxPageChars, each cut reported once.
+TEST(Layout, ExpandedTextIsBoundedPerCellAndPerPage) {
+    MemoryDataSource src = bets(3);
+    Report r;
+    r.addDataSource(&src);
+    ReportDefinition d;
+    d.variables = {{QStringLiteral("v"), QString(10000, QLatin1Char('x'))},
+                   {QStringLiteral("w"), QString(1000, QLatin1Char('y'))}};
+    QString bomb;
+    for (int i = 0; i < 3333; ++i) bomb += QStringLiteral("[v]");
+    QString sixty;  // 60000 characters: within a cell's bound
+    for (int i = 0; i < 60; ++i) sixty += QStringLiteral("[W]");
+    Cell bombCell = cell(bomb);
+    bombCell.name = QStringLiteral("Memo1");
+    std::vector<Cell> wide;
+    for (int i = 0; i < 30; ++i) wide.push_back(cell(sixty));
+    d.pages.push_back(
+        smallPage({band(BandKind::MasterData, 5, {bombCell}, QStringLiteral("frxDBDataset1")),
+                   band(BandKind::ReportSummary, 5, wide)}));
+    r.setDefinition(d);
+    const PrepareResult res = prepare(r);
+    ASSERT_EQ(res.report.pageCount(), 1);
+    const PreparedPage& page = res.report.pages[0];
+    ASSERT_EQ(page.items.size(), 33u);
+    qsizetype total = 0;
+    for (const PreparedItem& item : page.items) total += item.text.size();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(page.items[static_cast<std::size_t>(row)].text.size(), TextTemplate::kMaxChars);
+    EXPECT_EQ(total, LayoutBuilder::kMaxPageChars);
+    EXPECT_EQ(page.items[3].text, QString(60000, QLatin1Char('y')));  // the first fits whole
+    EXPECT_TRUE(page.items.back().text.isEmpty());
+    EXPECT_EQ(res.problems,
+              (QStringList{QStringLiteral("O texto da célula 'Memo1' passa de 65536 caracteres e "
+                                          "foi cortado"),
+                           QStringLiteral("O texto da página 1 passa de 1000000 caracteres; o que "
+                                          "passava foi omitido (nela e em outras assim)")}));
+}
+
+// The error box lists fifty problems and counts the rest, however many a template has.
+TEST(Layout, TheErrorBoxListsFiftyProblemsAndCountsTheRest) {
+    QStringList problems;
+    for (int i = 1; i <= 60; ++i)
+        problems << QStringLiteral("Expressão desconhecida: [e%1]").arg(i);
+    const QStringList lines = problemsText(problems).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 52);
+    EXPECT_EQ(lines.front(), QStringLiteral("Ocorreram os seguintes erros:"));
+    EXPECT_EQ(lines[50], QStringLiteral("Expressão desconhecida: [e50]"));
+    EXPECT_EQ(lines.back(), QStringLiteral("… e mais 10 problemas."));
+    EXPECT_EQ(problemsText(problems.mid(0, 2)).count(QLatin1Char('\n')), 2);
 }
 
 TEST(Layout, BandsBreakPagesAboveTheFooterAndNumbersResolveInASecondPass) {
