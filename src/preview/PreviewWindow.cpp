@@ -20,7 +20,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 #include "PreviewHooks.h"
 #include "PreviewIcons.h"
@@ -244,8 +247,8 @@ void PreviewWindow::buildExtraCommands() {
             if (isBuilding() || !run) return;
             try {
                 run(*this);
-            } catch (const std::exception& e) {
-                fail(QString::fromUtf8(e.what()));
+            } catch (...) {
+                failed(QStringLiteral("concluir o comando"));
             }
         });
     }
@@ -318,6 +321,7 @@ void PreviewWindow::startBuild(bool keepPrepared) {
     m_found.reset();
     m_keepPrepared = keepPrepared;
     m_kept = keepPrepared ? std::move(m_report.prepared()) : report::PreparedReport{};
+    m_keptPageCount = m_kept.pages.size();
     m_report.clearPrepared();
     m_builder = std::make_unique<report::LayoutBuilder>(m_report);
     m_page = -1;
@@ -332,23 +336,80 @@ bool PreviewWindow::isBuilding() const {
 
 void PreviewWindow::buildSlice() {
     if (!m_builder) return;
-    QElapsedTimer clock;
-    clock.start();
-    bool more = true;
+    // Nothing may leave a timer's slot for the event loop: running out of memory anywhere in a
+    // slice ends the build in outOfMemory(), where what is kept is sound.
     try {
-        do {
-            more = m_builder->step();
-        } while (more && clock.elapsed() < kSliceMs);
-    } catch (const std::exception& e) {
-        // The builder collects its problems; anything else ends the build with what was made.
-        m_problems.append(QString::fromUtf8(e.what()));
-        more = false;
+        QElapsedTimer clock;
+        clock.start();
+        bool more = true;
+        try {
+            do {
+                more = m_builder->step();
+            } while (more && clock.elapsed() < kSliceMs);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            // The builder collects its problems; anything else ends the build with what was made.
+            m_problems.append(QString::fromUtf8(e.what()));
+            more = false;
+        }
+        m_pageList->pagesAdded();
+        if (m_page < 0 && pageCount() > 0) goToPage(0);
+        updatePageControls();
+        emit pagesChanged(pageCount());
+        if (!more) finishBuild(false);
+    } catch (...) {
+        outOfMemory();
     }
-    m_pageList->pagesAdded();
-    if (m_page < 0 && pageCount() > 0) goToPage(0);
-    updatePageControls();
-    emit pagesChanged(pageCount());
-    if (!more) finishBuild(false);
+}
+
+void PreviewWindow::outOfMemory() noexcept {
+    m_buildTimer->stop();
+    try {
+        // The pages finished so far stay (a move); the page being made and the builder go,
+        // which gives back what the build was using.
+        if (m_builder) {
+            report::PreparedReport built = m_builder->takeResult();
+            m_builder.reset();
+            if (m_keepPrepared) {
+                report::PreparedReport merged = std::move(m_kept);
+                try {
+                    for (report::PreparedPage& page : built.pages) {
+                        for (report::PreparedItem& item : page.items)
+                            item.fontIndex = merged.fontIndex(built.fonts.at(item.fontIndex));
+                        merged.pages.push_back(std::move(page));
+                    }
+                } catch (const std::bad_alloc&) {
+                    // The earlier show's pages alone, whole.
+                    merged.pages.resize(std::min(merged.pages.size(), m_keptPageCount));
+                }
+                m_report.prepared() = std::move(merged);
+            } else {
+                m_report.prepared() = std::move(built);
+            }
+        }
+        m_kept = report::PreparedReport{};
+        showPages(&m_report.prepared());
+        setBusy(false);
+        fail(QStringLiteral("Memória insuficiente para montar o relatório inteiro; a "
+                            "visualização mostra as %1 páginas montadas.")
+                 .arg(pageCount()));
+        emit buildFinished();
+        if (!m_openedCalled) {
+            m_openedCalled = true;
+            QTimer::singleShot(0, this, [this] { m_hooks.opened(*this); });
+        }
+    } catch (...) {
+        // Not even that: the window closes and gives its pages back, and the command that
+        // opened it says what happened (ShowReport).
+        m_outOfMemory = true;
+        m_builder.reset();
+        m_kept = report::PreparedReport{};
+        try {
+            reject();
+        } catch (...) {
+        }
+    }
 }
 
 void PreviewWindow::finishBuild(bool interrupted) {
@@ -507,6 +568,27 @@ void PreviewWindow::fail(const QString& text) {
     m_hooks.showError(this, QStringLiteral("Erro"), text);
 }
 
+void PreviewWindow::failed(const QString& what) noexcept {
+    try {
+        QString text;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            text = QStringLiteral("Memória insuficiente para %1.").arg(what);
+        } catch (const std::length_error&) {
+            text = QStringLiteral("Memória insuficiente para %1.").arg(what);
+        } catch (const std::exception& e) {
+            text = QString::fromUtf8(e.what());
+        } catch (...) {
+            text = QStringLiteral("Erro desconhecido");
+        }
+        fail(text);
+    } catch (...) {
+        // Not even the box could be shown: say it where no memory is needed.
+        std::fputs("tavo: Memória insuficiente para mostrar o erro.\n", stderr);
+    }
+}
+
 void PreviewWindow::print() {
     if (isBuilding() || pageCount() == 0) return;
     try {
@@ -533,8 +615,8 @@ void PreviewWindow::print() {
         if (!notes.isEmpty())
             m_hooks.showMessage(this, QStringLiteral("Imprimir"), notes.join(QLatin1Char('\n')));
         printReport(*m_shown, printer, m_page, adjust.pageMm);
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        failed(QStringLiteral("imprimir"));
     }
 }
 
@@ -551,8 +633,8 @@ void PreviewWindow::openPrepared() {
         showPages(&m_report.prepared());
         goToPage(0);
         if (!m_report.prepared().name.isEmpty()) setWindowTitle(m_report.prepared().name);
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        failed(QStringLiteral("abrir o relatório"));
     }
 }
 
@@ -574,8 +656,8 @@ void PreviewWindow::savePrepared() {
             report::exportPdf(*m_shown, path);
         else
             m_shown->saveToFile(path);
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+    } catch (...) {
+        failed(QStringLiteral("guardar o relatório"));
     }
 }
 

@@ -54,6 +54,9 @@ public:
     bool isBuilding() const;
     // Problems met by the last build.
     const QStringList& problems() const { return m_problems; }
+    // True when memory ran out so badly that not even its message could be shown: the window
+    // closed itself and its pages are of no use (ShowReport gives them back and says so).
+    bool ranOutOfMemory() const { return m_outOfMemory; }
 
     // The pages shown: those finished so far while building, else the report's prepared pages.
     const report::PreparedReport& shownPages() const;
@@ -127,6 +130,12 @@ private:
     void applyZoom();
     void setBusy(bool busy);
     void fail(const QString& text);
+    // Shows the error being handled, running out of memory as "Memória insuficiente para
+    // <what>."; never throws (at worst a line on standard error).
+    void failed(const QString& what) noexcept;
+    // Ends a build that ran out of memory: keeps the pages made so far and says so, or closes
+    // the window when even that fails.
+    void outOfMemory() noexcept;
 
     report::Report& m_report;
     PreviewHooks& m_hooks;
@@ -134,6 +143,8 @@ private:
     std::unique_ptr<report::LayoutBuilder> m_builder;
     report::PreparedReport m_kept;  // pages kept from before when a build appends
     bool m_keepPrepared = false;
+    std::size_t m_keptPageCount = 0;
+    bool m_outOfMemory = false;
     QStringList m_problems;
     QTimer* m_buildTimer;
     bool m_firstShow = true;

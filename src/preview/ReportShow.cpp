@@ -1,6 +1,7 @@
 #include "ReportShow.h"
 
 #include <QTimer>
+#include <new>
 
 #include "PreviewHooks.h"
 #include "PreviewWindow.h"
@@ -11,15 +12,24 @@ namespace preview {
 void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared, PreviewHooks* hooks,
                 const PreviewExtras* extras) {
     if (discardPrepared) report.clearPrepared();
-    PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent,
-                         extras ? *extras : PreviewExtras{});
-    const report::PreviewSettings settings = report.effectivePreviewSettings();
-    window.setModal(settings.modal);
-    if (settings.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
-    // Fires inside the window's modal loop, right after it has opened.
-    QTimer::singleShot(0, &window,
-                       [&window, discardPrepared] { window.startBuild(!discardPrepared); });
-    window.exec();
+    bool outOfMemory = false;
+    {
+        PreviewWindow window(report, hooks ? *hooks : previewHooks(), parent,
+                             extras ? *extras : PreviewExtras{});
+        const report::PreviewSettings settings = report.effectivePreviewSettings();
+        window.setModal(settings.modal);
+        if (settings.maximized) window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        // Fires inside the window's modal loop, right after it has opened.
+        QTimer::singleShot(0, &window,
+                           [&window, discardPrepared] { window.startBuild(!discardPrepared); });
+        window.exec();
+        outOfMemory = window.ranOutOfMemory();
+    }
+    if (outOfMemory) {
+        // The window could not even say it: its pages go, and the command's wrapper says it.
+        report.clearPrepared();
+        throw std::bad_alloc();
+    }
 }
 
 }  // namespace preview

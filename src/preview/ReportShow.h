@@ -17,7 +17,9 @@ struct PreviewExtras;
 // loop right after it opens, a slice at a time; problems met are shown in one "Erro" box and
 // the window stays open with what was built. Dialogs go through `hooks` (nullptr: the hooks in
 // force, see previewHooks()). `extras` (copied; nullptr: none) adds commands and adjusts prints.
-// Throws nothing of its own.
+// Running out of memory while building keeps the pages made so far and says so in the window;
+// when not even that can be done, the window closes, the pages are dropped and this throws
+// std::bad_alloc. Throws nothing else of its own.
 void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared = true,
                 PreviewHooks* hooks = nullptr, const PreviewExtras* extras = nullptr);
 

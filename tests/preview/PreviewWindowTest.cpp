@@ -519,3 +519,64 @@ TEST_F(PreviewFixture, ExtrasAddTheirCommandsLastAndAdjustPrintsButNotSaves) {
     show();
     EXPECT_NE(lastTool, QStringLiteral("Comando extra"));
 }
+
+namespace {
+
+// A list source whose field reads run out of memory from the `failAt`-th on.
+struct ExhaustedSource : report::MemoryDataSource {
+    int failAt;
+    mutable int reads = 0;
+    ExhaustedSource(int rows, int at)
+        : MemoryDataSource(QStringLiteral("Lista"), {QStringLiteral("T")}), failAt(at) {
+        for (int i = 0; i < rows; ++i) addRow({QStringLiteral("linha %1").arg(i + 1)});
+    }
+    QString fieldValue(const QString& field, bool& found) const override {
+        if (++reads >= failAt) throw std::bad_alloc();
+        return MemoryDataSource::fieldValue(field, found);
+    }
+};
+
+// Hooks whose error box itself runs out of memory.
+struct BoxWithoutMemory : ScriptedHooks {
+    int boxes = 0;
+    void showError(QWidget*, const QString&, const QString&) override {
+        ++boxes;
+        throw std::bad_alloc();
+    }
+};
+
+}  // namespace
+
+// Memory that runs out while the pages are built ends the build where it stands: the pages
+// finished so far stay in the preview, which says so in Portuguese and stays open.
+TEST_F(PreviewFixture, RunningOutOfMemoryWhileBuildingKeepsThePagesMadeAndSaysSo) {
+    ExhaustedSource source(500, 200);  // 31 lines a page: the 200th is on the seventh
+    rep.addDataSource(&source);
+    rep.setDefinition(listDefinition(QStringLiteral("Lista")));
+    show();
+    ASSERT_EQ(hooks.errors.size(), 1);
+    EXPECT_EQ(hooks.errors.front(),
+              QStringLiteral("Memória insuficiente para montar o relatório inteiro; a "
+                             "visualização mostra as 6 páginas montadas."));
+    EXPECT_EQ(hooks.openedCount, 1);
+    EXPECT_EQ(hooks.pagesWhenOpened, 6);
+    EXPECT_EQ(rep.prepared().pageCount(), 6);
+    // Every page made is whole: the last holds the 186th line.
+    EXPECT_EQ(rep.prepared().pages[5].items.back().text,
+              QStringLiteral("linha %1").arg(6 * rep.prepared().pages[0].items.size()));
+}
+
+// When not even the box can be shown, the preview closes, its pages go, and the show raises
+// std::bad_alloc for the command's wrapper to say (in Portuguese); nothing crashes.
+TEST_F(PreviewFixture, RunningOutOfMemoryEvenForTheBoxClosesThePreviewAndTellsTheCaller) {
+    ExhaustedSource source(500, 200);
+    rep.addDataSource(&source);
+    rep.setDefinition(listDefinition(QStringLiteral("Lista")));
+    BoxWithoutMemory box;
+    previewtest::Watchdog dog;
+    EXPECT_THROW(preview::ShowReport(rep, nullptr, true, &box), std::bad_alloc);
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(box.boxes, 1);
+    EXPECT_EQ(box.openedCount, 0);
+    EXPECT_EQ(rep.prepared().pageCount(), 0);
+}
