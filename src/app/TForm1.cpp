@@ -15,6 +15,7 @@
 #include <array>
 
 #include "AppIcon.h"
+#include "FileSystemName.h"
 #include "FrameCentring.h"
 #include "SpinEdit.h"
 #include "TierSummaryDialog.h"
@@ -62,11 +63,6 @@ struct CursorPause {
     CursorPause(const CursorPause&) = delete;
     CursorPause& operator=(const CursorPause&) = delete;
 };
-
-// File names go to the store in the file system's own encoding.
-std::string fileSystemName(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
 
 }  // namespace
 

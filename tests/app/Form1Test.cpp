@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include "app/SpinEdit.h"
 #include "app/TForm1.h"
 #include "store/AllocationFaults.h"
+#include "store/BetFile.h"
 #include "store/BetTables.h"
 #include "support/StoreBet.h"
 #include "views/LayoutStore.h"
@@ -413,6 +416,42 @@ TEST_F(FormFixture, LerThatRunsOutOfMemoryKeepsTheBetsAndSaysSoInPortuguese) {
     EXPECT_GT(failures, 3);
     EXPECT_EQ(form.bets().recordCount(), 3000);
     EXPECT_EQ(form.bets().schema().intWidth(), store::IntWidth::Wide);
+}
+
+// A file whose name is not UTF-8 (Latin-1 "café", from another system) shows in the file dialog
+// with U+FFFD for the byte it cannot read: chosen so, it is the file that is read and saved.
+TEST_F(FormFixture, AFileNameThatIsNotUtf8ReachesTheFileAsChosen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const std::string raw = (folder + "/caf\xE9.xml").toStdString();
+    storeBet("123456", {1, 2, 3, 4, 5, 6});
+    store::SaveToFile(form.bets(), raw);
+    const QString shown =
+        QFile::decodeName(QByteArray::fromStdString(raw));  // as the dialog has it
+    ASSERT_TRUE(shown.contains(QChar(0xFFFD)));
+
+    form.bets().EmptyDataSet();
+    prompts.openAnswers.push_back(shown);
+    click("LerButton");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    EXPECT_EQ(form.bets().recordCount(), 1);
+
+    storeBet("234567", {2, 3, 4, 5, 6, 7});
+    prompts.saveAnswers.push_back(shown);
+    click("SalvarButton");
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();
+    // The same file, no new one beside it (listed by hand: Qt lists no name it cannot read).
+    int files = 0;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d)) files += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    EXPECT_EQ(files, 1);
+    auto again = store::makeBetTable();
+    store::LoadFromFile(*again, raw);
+    EXPECT_EQ(again->recordCount(), 2);
+    ::unlink(raw.c_str());  // which QTemporaryDir could not remove
 }
 
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
