@@ -1,6 +1,8 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <dirent.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -418,6 +420,9 @@ TEST_F(FormFixture, LerThatRunsOutOfMemoryKeepsTheBetsAndSaysSoInPortuguese) {
     EXPECT_EQ(form.bets().schema().intWidth(), store::IntWidth::Wide);
 }
 
+#ifndef _WIN32
+// File names in bytes of any kind, as a POSIX system keeps them.
+
 // A file whose name is not UTF-8 (Latin-1 "café", from another system) shows in the file dialog
 // with U+FFFD for the byte it cannot read: chosen so, it is the file that is read and saved.
 TEST_F(FormFixture, AFileNameThatIsNotUtf8ReachesTheFileAsChosen) {
@@ -453,6 +458,8 @@ TEST_F(FormFixture, AFileNameThatIsNotUtf8ReachesTheFileAsChosen) {
     EXPECT_EQ(again->recordCount(), 2);
     ::unlink(raw.c_str());  // which QTemporaryDir could not remove
 }
+
+#endif  // _WIN32
 
 TEST_F(FormFixture, OpensCentredOnTheScreenWithHintsOff) {
     showActive();

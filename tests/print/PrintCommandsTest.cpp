@@ -1,7 +1,9 @@
 // "Imprimir" and "Preencher" end to end: real tables, the shipped templates, the preview answered
 // through its seam.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -154,6 +156,9 @@ TEST_F(PrintFixture, AnUnreadableTemplateIsAnErrorAndThePreviewDoesNotOpen) {
     EXPECT_EQ(hooks.openedCount, 0);
 }
 
+#ifndef _WIN32
+// Pipes as a POSIX system has them.
+
 // A pipe in a template's place is an error at once: "Imprimir" neither hangs nor opens the
 // preview, and the pipe is left as it is.
 TEST_F(PrintFixture, APipeInPlaceOfTheTemplateIsAnErrorAndNothingWaitsOnIt) {
@@ -172,6 +177,8 @@ TEST_F(PrintFixture, APipeInPlaceOfTheTemplateIsAnErrorAndNothingWaitsOnIt) {
     struct stat st {};
     EXPECT_TRUE(::lstat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
+
+#endif  // _WIN32
 
 TEST_F(PrintFixture, PreencherPrintsTheCardsInReverseBetOrder) {
     installTemplate(print::kCardTemplate);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +161,9 @@ TEST(Report, FindsDataSourcesWithoutRegardToCase) {
     EXPECT_EQ(r.findDataSource(QStringLiteral("PreechDataSet")), nullptr);
 }
 
+#ifndef _WIN32
+// Pipes and devices as a POSIX system has them.
+
 // A pipe, a device or an oversized file in a template's place is an error read from nothing:
 // the pipe is not waited on, the device not read, and the definition stays empty.
 TEST(LoadFromFile, WhatIsNoRegularFileOfATemplatesSizeIsRefusedWithoutReadingIt) {
@@ -201,3 +206,5 @@ TEST(LoadFromFile, WhatIsNoRegularFileOfATemplatesSizeIsRefusedWithoutReadingIt)
         EXPECT_TRUE(r.definition().isEmpty());
     }
 }
+
+#endif  // _WIN32

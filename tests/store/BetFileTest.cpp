@@ -1,10 +1,12 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <cstdint>
@@ -956,6 +958,9 @@ TEST_F(BetFileTest, MessagesQuoteAShortExcerptOfTheFile) {
     }
 }
 
+#ifndef _WIN32
+// Links, pipes, devices, owners, hard links and file locks as a POSIX system has them.
+
 // A save writes only over a regular file or through a link to one (its target is written, the
 // link stays); anything else is refused as it is, and nothing is left behind.
 TEST_F(BetFileTest, SavesOnlyOverARegularFileOrThroughALinkToOne) {
@@ -1109,3 +1114,5 @@ TEST_F(BetFileTest, StaleTemporaryFilesOfTheTargetGoAtItsNextSave) {
     SaveToFile(*bets, path("bets.xml"));  // no longer held: gone now
     EXPECT_FALSE(fs::exists(path(".bets.xml.tavo-Zz9y8X")));
 }
+
+#endif  // _WIN32

@@ -2,11 +2,10 @@
 // Every allocation of the load is made to fail in turn (see support/FailingNew.cpp).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,8 +87,13 @@ std::string fileContent(bool xml, bool wide, int rows) {
 }  // namespace
 
 TEST(LoadMemory, EveryAllocationThatFailsGivesBackTheRowsCurrentRowAndPendingRow) {
-    std::string dir = (fs::temp_directory_path() / "tavo-loadmem-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::string dir;
+    std::random_device random;
+    for (int i = 0; i < 100 && dir.empty(); ++i) {
+        const fs::path d = fs::temp_directory_path() / ("tavo-loadmem-" + std::to_string(random()));
+        if (fs::create_directory(d)) dir = d.string();
+    }
+    ASSERT_FALSE(dir.empty());
     const struct {
         const char* name;
         bool xml;

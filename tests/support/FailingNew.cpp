@@ -2,6 +2,9 @@
 // allocation points (store/AllocationFaults.h), so that a test can make any allocation of an
 // operation fail, not only the store's large ones. pugixml's allocations go the same way.
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <new>
 #include <pugixml.hpp>
 
@@ -18,8 +21,20 @@ void* allocate(std::size_t n) {
 void* allocateAligned(std::size_t n, std::align_val_t a) {
     store::allocationPoint();
     const auto align = static_cast<std::size_t>(a);
+#ifdef _WIN32
+    if (void* p = _aligned_malloc(n ? n : 1, align)) return p;
+#else
     if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+#endif
     throw std::bad_alloc();
+}
+
+void freeAligned(void* p) noexcept {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
 }
 
 void* pugiAllocate(std::size_t n) {
@@ -91,16 +106,16 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    freeAligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    freeAligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    freeAligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    freeAligned(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
@@ -109,8 +124,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    freeAligned(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    freeAligned(p);
 }

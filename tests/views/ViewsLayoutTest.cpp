@@ -1,5 +1,7 @@
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -248,6 +250,9 @@ TEST_F(ViewsTest, LayoutFileSurvivesOddLines) {
     EXPECT_TRUE(LayoutStore::readSection("Form1wwDBGrid2").isEmpty());
 }
 
+#ifndef _WIN32
+// Pipes and devices as a POSIX system has them.
+
 // Where the layout file should be, a pipe, a device or a file far too large for one is taken
 // as missing: the grids start with their design at once (nothing waits on a pipe or reads a
 // device) and the end of the run leaves it as it was.
@@ -297,3 +302,5 @@ TEST_F(ViewsTest, ALayoutFileThatIsNoRegularFileCountsAsMissingAndIsLeftAlone) {
     }
     QFile::remove(layoutFile());
 }
+
+#endif  // _WIN32
