@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <new>
 
 #include "CalibrationStore.h"
 #include "CardPrinting.h"
@@ -213,6 +214,10 @@ bool CalibrationDialog::printSheet() {
                                  "e C e digite as medidas abaixo.")
                       .arg(CalibrationSheet::describe(c)));
         return true;
+    } catch (const std::bad_alloc&) {
+        m_hooks.showError(this, QStringLiteral("Erro"),
+                          QStringLiteral("Memória insuficiente para imprimir a folha de teste."));
+        return false;
     } catch (const std::exception& e) {
         m_hooks.showError(this, QStringLiteral("Erro"), QString::fromUtf8(e.what()));
         return false;
