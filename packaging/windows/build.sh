@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Cross-builds tavo for 64-bit Windows on Debian 12 and packs a zip and an NSIS installer.
+#   bash packaging/windows/build.sh          install what is missing, build Qt once (cached), tavo, package
+#   bash packaging/windows/build.sh test     the same, then run every test under Wine
+#   bash packaging/windows/build.sh core     only the Qt-free core and its tests under Wine (no Qt needed)
+#   bash packaging/windows/build.sh qt       only fetch and build the Windows Qt into the cache
+# Cache: ${XDG_CACHE_HOME:-~/.cache}/tavo-windows (Qt, pugixml, GoogleTest for Windows).
+# BUILD_DIR (default build-windows), JOBS (default: number of CPUs).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$ROOT"
+
+CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/tavo-windows
+BUILD_DIR=${BUILD_DIR:-build-windows}
+JOBS=${JOBS:-$(nproc)}
+TOOLCHAIN=$ROOT/cmake/toolchain-mingw64.cmake
+TRIPLE=x86_64-w64-mingw32
+
+PACKAGES=(
+  cmake ninja-build dpkg-dev xz-utils
+  g++-mingw-w64-x86-64-posix mingw-w64-tools
+  qt6-base-dev qt6-base-dev-tools
+  googletest wine wine64 nsis
+  fonts-dejavu-core xvfb xauth
+)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+log() { printf '== %s ==\n' "$*" >&2; }
+
+install_deps() {
+  local missing=() p
+  for p in "${PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# A private apt configuration whose deb-src entries mirror the machine's own deb entries (same
+# URIs, suites, components and keys), so `apt-get source` works without touching /etc/apt.
+APT_DIR=$CACHE/apt
+apt_src() {
+  local f
+  mkdir -p "$APT_DIR/lists/partial" "$APT_DIR/sources.list.d"
+  : >"$APT_DIR/sources.list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$APT_DIR/sources.list"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ && !/(^|\n)Enabled:[ \t]*no/ {
+           sub(/(^|\n)Types:[^\n]*/, "\nTypes: deb-src"); sub(/^\n/, ""); print }' \
+      "$f" >"$APT_DIR/sources.list.d/$(basename "$f")"
+  done
+  "$@" -o Dir::Etc::SourceList="$APT_DIR/sources.list" \
+    -o Dir::Etc::SourceParts="$APT_DIR/sources.list.d" \
+    -o Dir::State::Lists="$APT_DIR/lists" -o Dir::Cache::pkgcache="" -o Dir::Cache::srcpkgcache=""
+}
+
+# Fetches Debian's source of PACKAGE at VERSION (patches applied) into DIR; prints the tree.
+fetch_source() {
+  local pkg=$1 version=$2 dir=$3 tree
+  mkdir -p "$dir"
+  tree=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n1)
+  if [ -z "$tree" ]; then
+    [ -f "$APT_DIR/updated" ] || { apt_src apt-get -q update >&2 && touch "$APT_DIR/updated"; }
+    (cd "$dir" && apt_src apt-get -q source "$pkg=$version" >&2)
+    tree=$(find "$dir" -mindepth 1 -maxdepth 1 -type d -name "$pkg-*" | head -n1)
+  fi
+  [ -n "$tree" ] || { echo "no source tree for $pkg $version" >&2; exit 1; }
+  echo "$tree"
+}
+
+host_qt_version() { dpkg-query -W -f='${Version}' qt6-base-dev; }
+
+QT_CONFIG=(
+  -release -shared -nomake examples -nomake tests
+  -no-dbus -no-opengl -no-icu
+  -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
+  # the Windows platform plugin needs wintab.h for tablets, which the dfsg tarball leaves out
+  -no-feature-tabletevent
+  -qt-zlib -qt-pcre -qt-doubleconversion -qt-freetype -qt-harfbuzz -qt-libpng -qt-libjpeg
+)
+
+qt_prefix() {
+  local key
+  key=$(printf '%s\n' "$(host_qt_version)" "${QT_CONFIG[@]}" "$(sha256sum "$TOOLCHAIN")" | sha256sum | cut -c1-12)
+  echo "$CACHE/qt-$(host_qt_version | tr '+~:' '___')-$key"
+}
+
+build_qt() {
+  local prefix tree version build start
+  prefix=$(qt_prefix)
+  if [ -f "$prefix/.complete" ]; then
+    log "Windows Qt: cached in $prefix"
+    return
+  fi
+  version=$(host_qt_version)
+  tree=$(fetch_source qt6-base "$version" "$CACHE/src")
+  build=$CACHE/build-qt
+  rm -rf "$build" "$prefix"
+  mkdir -p "$build"
+  log "Windows Qt $version: configure and build in $build (the first run only)"
+  start=$(date +%s)
+  (cd "$build" && "$tree/configure" -prefix "$prefix" -qt-host-path /usr "${QT_CONFIG[@]}" -- -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+  nice cmake --build "$build" --parallel "$JOBS"
+  cmake --install "$build"
+  echo "$(($(date +%s) - start))" >"$prefix/.build-seconds"
+  touch "$prefix/.complete"
+  rm -rf "$build"
+  log "Windows Qt built in $(cat "$prefix/.build-seconds") s"
+}
+
+# pugixml (from Debian's source) and GoogleTest (from the googletest package's sources), static.
+deps_prefix() { echo "$CACHE/deps-$(sha256sum "$TOOLCHAIN" | cut -c1-12)"; }
+build_deps() {
+  local prefix tree
+  prefix=$(deps_prefix)
+  [ -f "$prefix/.complete" ] && return
+  tree=$(fetch_source pugixml "$(apt_src apt-cache showsrc pugixml 2>/dev/null | sed -n 's/^Version: //p' | head -n1)" "$CACHE/src")
+  log "pugixml and GoogleTest for Windows"
+  rm -rf "$CACHE/build-deps"
+  cmake -S "$tree" -B "$CACHE/build-deps/pugixml" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  nice cmake --build "$CACHE/build-deps/pugixml" --parallel "$JOBS"
+  cmake --install "$CACHE/build-deps/pugixml" >/dev/null
+  cmake -S /usr/src/googletest -B "$CACHE/build-deps/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF \
+    -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
+  nice cmake --build "$CACHE/build-deps/googletest" --parallel "$JOBS"
+  cmake --install "$CACHE/build-deps/googletest" >/dev/null
+  rm -rf "$CACHE/build-deps"
+  touch "$prefix/.complete"
+}
+
+case "${1:-all}" in
+  qt)
+    install_deps
+    build_qt
+    ;;
+  deps)
+    install_deps
+    build_deps
+    ;;
+  *) echo "usage: $0 [all|test|core|qt|deps]" >&2; exit 2 ;;
+esac
