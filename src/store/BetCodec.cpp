@@ -1,7 +1,5 @@
 #include "BetCodec.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "AllocationFaults.h"
 #include "BetFile.h"
+#include "Os.h"
 
 namespace store {
 
@@ -31,7 +30,11 @@ const char* expectedKindName(FieldKind k) {
 }  // namespace
 
 bool hasXmlExtension(std::string_view name) {
+#ifdef _WIN32
+    const std::size_t slash = name.find_last_of("/\\");
+#else
     const std::size_t slash = name.rfind('/');
+#endif
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return false;
@@ -52,17 +55,14 @@ void FileBuffer::reserve(std::size_t n) {
     if (n >= kMapFrom) {
         // One spare huge page so that the buffer can start on a huge-page boundary.
         mapped = ((n + kHugePage - 1) / kHugePage + 1) * kHugePage;
-        map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED) {
-            map = nullptr;
+        map = os::mapPages(mapped);
+        if (!map) {
             mapped = 0;
         } else {
             const auto base = reinterpret_cast<std::uintptr_t>(map);
             data = reinterpret_cast<char*>((base + kHugePage - 1) & ~(kHugePage - 1));
-#ifdef MADV_HUGEPAGE
-            ::madvise(data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)),
-                      MADV_HUGEPAGE);
-#endif
+            os::adviseHugePages(
+                data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)));
         }
     }
     if (!data) {
@@ -86,7 +86,7 @@ void FileBuffer::resize(std::size_t n) {
 
 void FileBuffer::release() {
     if (m_map)
-        ::munmap(m_map, m_mapped);
+        os::unmapPages(m_map, m_mapped);
     else
         std::free(m_data);
     m_data = nullptr;
@@ -106,14 +106,12 @@ void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes) {
     packed.clear();
     allocationPoint();
     packed.reserve(bytes);
-#ifdef MADV_HUGEPAGE
     if (bytes >= kMapFrom) {
         const auto base = reinterpret_cast<std::uintptr_t>(packed.data());
         const std::uintptr_t from = (base + kHugePage - 1) & ~(kHugePage - 1);
         const std::uintptr_t to = (base + bytes) & ~(kHugePage - 1);
-        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        if (to > from) os::adviseHugePages(reinterpret_cast<void*>(from), to - from);
     }
-#endif
     packed.resize(bytes);
 }
 

@@ -1,14 +1,12 @@
 #include "LargeBlocks.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <mutex>
 
 #include "AllocationFaults.h"
+#include "Os.h"
 
 namespace store::blocks {
 
@@ -16,11 +14,8 @@ namespace {
 
 // An eighth of the machine's memory, between 64 MB and 1 GB.
 std::size_t limitFor() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::size_t total = pages > 0 && page > 0
-                            ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page)
-                            : std::size_t{1} << 30;
+    std::size_t total = os::physicalMemory();
+    if (total == 0) total = std::size_t{1} << 30;
     return std::clamp(total / 8 / kUnit * kUnit, std::size_t{64} << 20, std::size_t{1} << 30);
 }
 
@@ -44,30 +39,25 @@ public:
             }
         }
         // Fresh pages, aligned to a huge page by trimming an oversized mapping.
-        void* m = ::mmap(nullptr, bytes + kUnit, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) throw std::bad_alloc();
+        void* m = os::mapPages(bytes + kUnit);
+        if (!m) throw std::bad_alloc();
         auto* raw = static_cast<std::byte*>(m);
         const auto addr = reinterpret_cast<std::uintptr_t>(raw);
         auto* p = reinterpret_cast<std::byte*>((addr + kUnit - 1) & ~(std::uintptr_t{kUnit} - 1));
-        if (p > raw) ::munmap(raw, static_cast<std::size_t>(p - raw));
+        if (p > raw) os::unmapPages(raw, static_cast<std::size_t>(p - raw));
         const std::size_t tail = kUnit - static_cast<std::size_t>(p - raw);
-        if (tail > 0) ::munmap(p + bytes, tail);
-#ifdef MADV_HUGEPAGE
-        ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+        if (tail > 0) os::unmapPages(p + bytes, tail);
+        os::adviseHugePages(p, bytes);
         return p;
     }
 
     void give(std::byte* p, std::size_t bytes) noexcept {
         std::lock_guard lock(m_mutex);
         if (bytes > m_limit) {
-            ::munmap(p, bytes);
+            os::unmapPages(p, bytes);
             return;
         }
-#ifdef MADV_FREE
-        ::madvise(p, bytes, MADV_FREE);  // the kernel may take these pages back until rewritten
-#endif
+        os::adviseReclaimable(p, bytes);  // the system may take these pages back until rewritten
         // Joined with held neighbours, so a later big buffer can reuse them in one piece.
         auto next = m_free.lower_bound(p);
         if (next != m_free.end() && p + bytes == next->first) {
@@ -88,7 +78,7 @@ public:
             m_free.emplace(p, bytes);
             m_cached += bytes;
         } catch (...) {
-            ::munmap(p, bytes);
+            os::unmapPages(p, bytes);
         }
         trim();
     }
@@ -107,7 +97,7 @@ private:
         while (m_cached > m_limit && !m_free.empty()) {
             auto last = std::prev(m_free.end());
             const std::size_t drop = std::min(last->second, rounded(m_cached - m_limit));
-            ::munmap(last->first + (last->second - drop), drop);
+            os::unmapPages(last->first + (last->second - drop), drop);
             m_cached -= drop;
             if (drop == last->second)
                 m_free.erase(last);

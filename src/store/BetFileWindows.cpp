@@ -1,0 +1,292 @@
+// Bet files on Windows: the same saves and loads as BetFile.cpp, through the Win32 calls.
+// Names arrive in UTF-8 and are opened as wide-character names.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "BetCodec.h"
+#include "BetFile.h"
+
+namespace store {
+
+namespace {
+
+std::wstring wide(const std::string& s) {
+    if (s.empty()) return {};
+    // Not UTF-8: the name came in the ANSI code page.
+    UINT page = CP_UTF8;
+    int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
+                                  nullptr, 0);
+    if (n <= 0) {
+        page = CP_ACP;
+        n = ::MultiByteToWideChar(page, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    }
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(page, page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0, s.data(),
+                          static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr,
+                                        0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                          nullptr);
+    return s;
+}
+
+std::wstring fullWide(const std::wstring& name) {
+    const DWORD n = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return name;
+    std::wstring full(n, L'\0');
+    const DWORD got = ::GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return name;
+    full.resize(got);
+    return full;
+}
+
+// Names past the old length limit are opened through the extended form.
+std::wstring openable(const std::wstring& full) {
+    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0) return full;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// The system's error as the same short reason a POSIX system gives.
+std::string reason(DWORD error) {
+    int err = 0;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: err = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: err = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: err = ENOSPC; break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: err = EEXIST; break;
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY: err = EINVAL; break;
+    case ERROR_FILENAME_EXCED_RANGE: err = ENAMETOOLONG; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: err = ENOMEM; break;
+    default: break;
+    }
+    if (err) return std::strerror(err);
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
+    if (text) ::LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L'.'))
+        w.pop_back();
+    return w.empty() ? "Error " + std::to_string(error) : utf8(w);
+}
+
+[[noreturn]] void failWith(const char* what, const std::string& shown, const std::string& why) {
+    throw std::runtime_error(std::string(what) + " \"" + shown + "\". " + why);
+}
+[[noreturn]] void failWith(const char* what, const std::string& shown, DWORD error) {
+    failWith(what, shown, reason(error));
+}
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    }
+};
+
+// The temporary file a save writes; removed unless it replaced the target.
+struct TempFile {
+    std::wstring path;
+    Handle file;
+    bool kept = false;
+    ~TempFile() {
+        if (file.h != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file.h);
+            file.h = INVALID_HANDLE_VALUE;
+        }
+        if (!kept && !path.empty()) ::DeleteFileW(path.c_str());
+    }
+};
+
+bool writeAll(HANDLE h, std::string_view data) {
+    while (!data.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+        DWORD done = 0;
+        if (!::WriteFile(h, data.data(), chunk, &done, nullptr)) return false;
+        data.remove_prefix(done);
+    }
+    return true;
+}
+
+// Creates "<folder>\.<name>.<six letters>" beside the target, never an existing file.
+void createTemp(TempFile& tmp, const std::wstring& target, const std::string& shown) {
+    const std::size_t cut = target.find_last_of(L"\\/");
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : target.substr(0, cut + 1);
+    const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    ULONGLONG seed = ::GetTickCount64() ^ (ULONGLONG{::GetCurrentProcessId()} << 32) ^
+                     reinterpret_cast<ULONGLONG>(&tmp);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring suffix(6, L'a');
+        for (wchar_t& c : suffix) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            c = letters[(seed >> 33) % 62];
+        }
+        tmp.path = folder + L"." + name + L"." + suffix;
+        tmp.file.h = ::CreateFileW(tmp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (tmp.file.h != INVALID_HANDLE_VALUE) return;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+            tmp.path.clear();
+            failWith("Cannot create file", shown, error);
+        }
+    }
+    tmp.path.clear();
+    failWith("Cannot create file", shown, ERROR_FILE_EXISTS);
+}
+
+}  // namespace
+
+void SaveToFile(Table& bets, const std::string& path) {
+    if (!bets.isActive()) return;
+    const std::wstring full = fullWide(wide(path));
+    const std::string shown = utf8(full);
+    const std::wstring target = openable(full);
+
+    // An existing file must be writable, as if it were opened for writing in place.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            failWith("Cannot create file", shown, std::strerror(EISDIR));
+        Handle probe{::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+        if (probe.h == INVALID_HANDLE_VALUE) failWith("Cannot create file", shown, ::GetLastError());
+    }
+
+    // The new content goes to a temporary file beside the target and replaces it only once
+    // complete and on disk: a failed save leaves the earlier file as it was.
+    TempFile tmp;
+    createTemp(tmp, target, shown);
+
+    const bool xml = hasXmlExtension(path);
+    if (bets.isPending()) {
+        if (bets.isModified())
+            bets.Post();  // a refused post stops the save with its error
+        else
+            bets.Cancel();
+    }
+
+    try {
+        if (xml) {
+            FileBuffer data;
+            encodeXml(bets, data);
+            if (!writeAll(tmp.file.h, data.view()))
+                failWith("Cannot write file", shown, ::GetLastError());
+        } else {
+            encodeBinary(bets, [&](std::string_view piece) {
+                if (!writeAll(tmp.file.h, piece))
+                    failWith("Cannot write file", shown, ::GetLastError());
+            });
+        }
+    } catch (const BetEncodeError& e) {
+        throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
+    }
+    if (!::FlushFileBuffers(tmp.file.h)) failWith("Cannot write file", shown, ::GetLastError());
+    const HANDLE h = tmp.file.h;
+    tmp.file.h = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(h)) failWith("Cannot write file", shown, ::GetLastError());
+
+    // ReplaceFileW keeps the old file's attributes, security and creation time, as a save in
+    // place would; a target that is gone meanwhile, or none at all, takes a plain move.
+    bool replaced = false;
+    if (exists)
+        replaced = ::ReplaceFileW(target.c_str(), tmp.path.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && !::MoveFileExW(tmp.path.c_str(), target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        failWith("Cannot create file", shown, ::GetLastError());
+    tmp.kept = true;
+}
+
+namespace {
+
+void loadClosed(Table& bets, const std::string& path) {
+    const std::wstring full = fullWide(wide(path));
+    const std::string shown = utf8(full);
+    const std::wstring name = openable(full);
+
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        failWith("Cannot open file", shown, std::strerror(EISDIR));
+    Handle in{::CreateFileW(name.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+    if (in.h == INVALID_HANDLE_VALUE) failWith("Cannot open file", shown, ::GetLastError());
+    if (::GetFileType(in.h) != FILE_TYPE_DISK)
+        throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(in.h, &size)) failWith("Cannot open file", shown, ::GetLastError());
+
+    // One byte of room beyond the size, so that the read that finds the end needs no bigger
+    // buffer unless the file grew meanwhile.
+    const auto expected = static_cast<std::size_t>(size.QuadPart);
+    FileBuffer bytes(expected + 1);
+    bytes.resize(expected + 1);
+    std::size_t got = 0;
+    for (;;) {
+        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+        DWORD n = 0;
+        if (!::ReadFile(in.h, bytes.data() + got, want, &n, nullptr))
+            failWith("Cannot read file", shown, ::GetLastError());
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+
+    if (got == 0) {
+        bets.open();  // no content: the rows held before the load come back
+        return;
+    }
+    try {
+        decodeBetFile(bytes.data(), bytes.size(), bets);
+    } catch (const BetFormatError& e) {
+        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() +
+                                 ".");
+    }
+}
+
+}  // namespace
+
+void LoadFromFile(Table& bets, const std::string& path) {
+    bets.close();  // a pending row is dropped; the views show no rows while the file is read
+    try {
+        loadClosed(bets, path);
+    } catch (...) {
+        // A failed load must not cost the user the bets on screen.
+        bets.open();
+        throw;
+    }
+}
+
+}  // namespace store
