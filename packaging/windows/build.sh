@@ -87,7 +87,9 @@ QT_CONFIG=(
 
 qt_prefix() {
   local key
-  key=$(printf '%s\n' "$(host_qt_version)" "${QT_CONFIG[@]}" "$(sha256sum "$TOOLCHAIN")" | sha256sum | cut -c1-12)
+  # The toolchain file only names the compilers, so it is not part of the key.
+  key=$(printf '%s\n' "$(host_qt_version)" "${QT_CONFIG[@]}" "$(x86_64-w64-mingw32-g++-posix -dumpversion)" |
+    sha256sum | cut -c1-12)
   echo "$CACHE/qt-$(host_qt_version | tr '+~:' '___')-$key"
 }
 
@@ -116,7 +118,7 @@ build_qt() {
 }
 
 # pugixml (from Debian's source) and GoogleTest (from the googletest package's sources), static.
-deps_prefix() { echo "$CACHE/deps-$(sha256sum "$TOOLCHAIN" | cut -c1-12)"; }
+deps_prefix() { echo "$CACHE/deps-$(x86_64-w64-mingw32-g++-posix -dumpversion)"; }
 build_deps() {
   local prefix tree
   prefix=$(deps_prefix)
@@ -137,6 +139,40 @@ build_deps() {
   touch "$prefix/.complete"
 }
 
+# Wine: a prefix of our own, quiet, no offers to install Mono or Gecko; the mingw runtime and
+# the Windows Qt found through WINEPATH; Qt's variables passed under the WINEQT_ names Wine keeps.
+MINGW_RUNTIME=(/usr/lib/gcc/$TRIPLE/12-posix /usr/$TRIPLE/lib)
+wine_env() {
+  local qt=${1:-} dirs=() d
+  export WINEPREFIX=${WINEPREFIX:-$CACHE/wine}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+  [ -n "$qt" ] && dirs+=("$qt/bin")
+  dirs+=("${MINGW_RUNTIME[@]}")
+  WINEPATH=""
+  for d in "${dirs[@]}"; do WINEPATH+="${WINEPATH:+;}Z:${d//\//\\}"; done
+  export WINEPATH
+  export WINEQT_QPA_PLATFORM=${WINEQT_QPA_PLATFORM:-offscreen}
+  export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-Z:\\usr\\share\\fonts\\truetype\\dejavu}
+  # One server for all the test runs: each run would otherwise wait seconds for its own.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one already runs
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+# The Qt-free core (store, generate, check) and its tests, for Windows.
+build_core() {
+  local dir=${BUILD_DIR}-core
+  build_deps
+  wine_env
+  export TAVO_WINDOWS_PREFIX
+  TAVO_WINDOWS_PREFIX=$(deps_prefix)
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DTAVO_GUI=OFF -DTAVO_WERROR=ON -DCMAKE_PREFIX_PATH="$(deps_prefix)" >/dev/null
+  nice cmake --build "$dir" --parallel "$JOBS"
+  ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600
+}
+
 case "${1:-all}" in
   qt)
     install_deps
@@ -145,6 +181,10 @@ case "${1:-all}" in
   deps)
     install_deps
     build_deps
+    ;;
+  core)
+    install_deps
+    build_core
     ;;
   *) echo "usage: $0 [all|test|core|qt|deps]" >&2; exit 2 ;;
 esac

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,9 +101,12 @@ std::string errorOf(F&& f) {
 class BetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "tavo-betfile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        std::random_device random;
+        for (int i = 0; i < 100 && dir.empty(); ++i) {
+            const fs::path d = fs::temp_directory_path() / ("tavo-betfile-" + std::to_string(random()));
+            if (fs::create_directory(d)) dir = d;
+        }
+        ASSERT_FALSE(dir.empty());
         bets = makeBetTable();
     }
     void TearDown() override {
@@ -110,7 +114,10 @@ protected:
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
     }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    // With the system's own separators, as a message shows a full path.
+    std::string path(const std::string& name) const {
+        return (dir / name).make_preferred().string();
+    }
     // Names in the directory, to show that a save leaves no temporary file behind.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
@@ -340,11 +347,15 @@ TEST_F(BetFileTest, BinaryContentUnderAnXmlNameLoads) {
 
 TEST_F(BetFileTest, SavingOverAFileReplacesIt) {
     writeFile(path("old.dat"), std::string(5000, 'x'));
+#ifndef _WIN32
     ::chmod(path("old.dat").c_str(), 0640);
+#endif
     SaveToFile(*bets, path("old.dat"));
     EXPECT_EQ(readFile(path("old.dat")), emptyPacket());
+#ifndef _WIN32
     EXPECT_EQ(fs::status(path("old.dat")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(listing(), std::vector<std::string>{"old.dat"});
 }
 
@@ -552,6 +563,42 @@ TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("folder.dat")); }),
               "Cannot create file \"" + path("folder.dat") + "\". Is a directory");
 }
+
+#ifdef _WIN32
+// A folder's permissions do not stop a new file on Windows; a read-only file does.
+TEST_F(BetFileTest, CannotSaveOverAReadOnlyFileAndKeepsIt) {
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    writeFile(dir / "ro.dat", "old");
+    fs::permissions(dir / "ro.dat", fs::perms::owner_write | fs::perms::group_write |
+                                        fs::perms::others_write, fs::perm_options::remove);
+    EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("ro.dat")); }),
+              "Cannot create file \"" + path("ro.dat") + "\". Permission denied");
+    EXPECT_EQ(readFile(dir / "ro.dat"), "old");
+    EXPECT_EQ(listing(), std::vector<std::string>{"ro.dat"});
+    fs::permissions(dir / "ro.dat", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Names beyond the system's code page, and a folder name past the old 260-character limit.
+TEST_F(BetFileTest, WideAndLongNamesSaveAndLoad) {
+    fill(*bets, sample());
+    const std::string leaf = "apostas-\xC3\xA7\xC3\xA3o-\xE2\x82\xAC-\xE4\xB8\xAD.dat";
+    const std::string name = dir.string() + "\\" + leaf;  // UTF-8, as the window passes it
+    SaveToFile(*bets, name);
+    EXPECT_EQ(listing().size(), 1u);
+    EXPECT_TRUE(fs::exists(dir / std::u8string(leaf.begin(), leaf.end())));
+    auto other = makeBetTable();
+    LoadFromFile(*other, name);
+    EXPECT_EQ(rowsOf(*other), sample());
+
+    const fs::path deep = dir / std::string(150, 'a') / std::string(150, 'b');
+    fs::create_directories(deep);
+    const std::string longName = (deep / "bets.xml").string();
+    ASSERT_GT(longName.size(), 260u);
+    SaveToFile(*bets, longName);
+    LoadFromFile(*other, longName);
+    EXPECT_EQ(rowsOf(*other), sample());
+}
+#endif
 
 TEST_F(BetFileTest, CannotCreateFileUnderARegularFileTouchesNothing) {
     // A path through a regular file cannot be created by anyone, root included.
