@@ -177,6 +177,9 @@ void SaveToFile(Table& bets, const std::string& path) {
     if (exists) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             failWith("Cannot create file", shown, std::strerror(EISDIR));
+        // Refused by the system too, except to an administrator under some emulations.
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            failWith("Cannot create file", shown, ERROR_ACCESS_DENIED);
         Handle probe{::CreateFileW(target.c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};

@@ -581,6 +581,7 @@ TEST_F(BetFileTest, CannotSaveOverAReadOnlyFileAndKeepsIt) {
 // Names beyond the system's code page, and a folder name past the old 260-character limit.
 TEST_F(BetFileTest, WideAndLongNamesSaveAndLoad) {
     fill(*bets, sample());
+    const std::vector<Row> before = rowsOf(*bets);
     const std::string leaf = "apostas-\xC3\xA7\xC3\xA3o-\xE2\x82\xAC-\xE4\xB8\xAD.dat";
     const std::string name = dir.string() + "\\" + leaf;  // UTF-8, as the window passes it
     SaveToFile(*bets, name);
@@ -588,7 +589,7 @@ TEST_F(BetFileTest, WideAndLongNamesSaveAndLoad) {
     EXPECT_TRUE(fs::exists(dir / std::u8string(leaf.begin(), leaf.end())));
     auto other = makeBetTable();
     LoadFromFile(*other, name);
-    EXPECT_EQ(rowsOf(*other), sample());
+    EXPECT_EQ(rowsOf(*other), before);
 
     const fs::path deep = dir / std::string(150, 'a') / std::string(150, 'b');
     fs::create_directories(deep);
@@ -596,7 +597,7 @@ TEST_F(BetFileTest, WideAndLongNamesSaveAndLoad) {
     ASSERT_GT(longName.size(), 260u);
     SaveToFile(*bets, longName);
     LoadFromFile(*other, longName);
-    EXPECT_EQ(rowsOf(*other), sample());
+    EXPECT_EQ(rowsOf(*other), before);
 }
 #endif
 
