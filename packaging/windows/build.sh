@@ -173,6 +173,23 @@ build_core() {
   ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600
 }
 
+# tavo, its tests and the packages, against the cached Windows Qt.
+build_tavo() {
+  local qt
+  build_qt
+  build_deps
+  qt=$(qt_prefix)
+  wine_env "$qt"
+  export WINEQT_PLUGIN_PATH=Z:${qt//\//\\}\\plugins
+  export TAVO_WINDOWS_PREFIX="$qt;$(deps_prefix)"
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+    -DTAVO_WERROR=ON -DCMAKE_PREFIX_PATH="$qt;$(deps_prefix)" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+  nice cmake --build "$BUILD_DIR" --parallel "$JOBS"
+  (cd "$BUILD_DIR" && cpack -G ZIP >/dev/null && cpack -G NSIS >/dev/null)
+  ls -l "$BUILD_DIR"/tavo-*-windows-x64.zip "$BUILD_DIR"/tavo-*-setup.exe
+}
+
 case "${1:-all}" in
   qt)
     install_deps
@@ -185,6 +202,15 @@ case "${1:-all}" in
   core)
     install_deps
     build_core
+    ;;
+  all)
+    install_deps
+    build_tavo
+    ;;
+  test)
+    install_deps
+    build_tavo
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" --timeout 600
     ;;
   *) echo "usage: $0 [all|test|core|qt|deps]" >&2; exit 2 ;;
 esac

@@ -50,6 +50,10 @@ std::string fileSystemName(const QString& name) {
         path += raw ? *raw : QFile::encodeName(part);
     }
     return path.toStdString();
+#elif defined(Q_OS_WIN)
+    // UTF-8, which the store opens as wide-character names: the ANSI code page cannot hold every
+    // name.
+    return name.toStdString();
 #else
     return encoded.toStdString();
 #endif

@@ -48,10 +48,18 @@ std::optional<QStringList> readLines(const QString& file) {
 }  // namespace
 
 QString LayoutStore::defaultPath() {
+#ifdef Q_OS_WIN
+    // Each user's roaming settings: %APPDATA%\tavo\layout.ini.
+    QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (appData.isEmpty() || !QDir::isAbsolutePath(appData))
+        appData = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+    return appData + QStringLiteral("/tavo/layout.ini");
+#else
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
     return base + QStringLiteral("/tavo/layout.ini");
+#endif
 }
 
 QString LayoutStore::path() {

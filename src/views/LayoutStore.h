@@ -8,7 +8,8 @@ namespace views {
 
 // The per-user store of the grids' column layouts: one small text file that keeps
 // entry order, with one "[tavo\<section>]" block per grid and NAME=VALUE lines.
-// By default $XDG_CONFIG_HOME/tavo/layout.ini (~/.config when unset).
+// By default $XDG_CONFIG_HOME/tavo/layout.ini (~/.config when unset); on Windows
+// %APPDATA%\tavo\layout.ini.
 // Other sections and blocks in the file are kept as they are on rewrite.
 class LayoutStore {
 public:

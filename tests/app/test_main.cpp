@@ -8,7 +8,7 @@
 
 // Widget tests need an application object; without a display they run on the offscreen platform.
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     // Keep the grids' layouts away from the user's own settings.
     QTemporaryDir settings;

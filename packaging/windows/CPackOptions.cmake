@@ -1,0 +1,4 @@
+# Read by cpack for each generator.
+if(CPACK_GENERATOR STREQUAL "NSIS")
+  set(CPACK_PACKAGE_FILE_NAME "tavo-${CPACK_PACKAGE_VERSION}-setup")
+endif()

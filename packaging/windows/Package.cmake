@@ -1,0 +1,51 @@
+# Windows layout: one program folder with tavo.exe, its templates beside it (the program reads
+# them from its own folder), the Qt and compiler runtime DLLs, the plugins Qt loads from
+# platforms/ and styles/, and the guide. Packed as a zip and as an NSIS installer.
+set(_dest .)
+install(TARGETS tavo RUNTIME DESTINATION ${_dest})
+if(TARGET tavo-cli)
+  install(TARGETS tavo-cli RUNTIME DESTINATION ${_dest})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/templates/print_tavo.fr3 ${PROJECT_SOURCE_DIR}/templates/preenche2.fr3
+        DESTINATION ${_dest})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guia.md DESTINATION ${_dest}/guia)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/screenshots/ DESTINATION ${_dest}/guia/screenshots
+        FILES_MATCHING PATTERN "guia-*.png")
+
+foreach(_qt Core Gui Widgets PrintSupport)
+  install(FILES $<TARGET_FILE:Qt6::${_qt}> DESTINATION ${_dest})
+endforeach()
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${_dest}/platforms)
+if(TARGET Qt6::QWindowsVistaStylePlugin)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${_dest}/styles)
+endif()
+
+# The compiler's runtime, wherever this toolchain keeps it.
+foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
+                  OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+    message(FATAL_ERROR "The compiler does not know where ${_dll} is")
+  endif()
+  install(FILES ${_path} DESTINATION ${_dest})
+endforeach()
+
+set(CPACK_PACKAGE_NAME tavo)
+set(CPACK_PACKAGE_VENDOR "tavo")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gera, confere e imprime apostas de loteria (seis de sessenta)")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_PACKAGE_FILE_NAME tavo-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY tavo)
+set(CPACK_PACKAGE_EXECUTABLES tavo tavo)  # the Start-menu entry
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/LEIAME.txt)
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_DISPLAY_NAME "tavo ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "tavo ${PROJECT_VERSION}")
+set(CPACK_NSIS_INSTALLED_ICON_NAME tavo.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_MUI_FINISHPAGE_RUN tavo.exe)
+# The installer's own name (the zip keeps CPACK_PACKAGE_FILE_NAME).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake)
+include(CPack)
