@@ -35,6 +35,7 @@ set(CPACK_PACKAGE_VENDOR "tavo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gera, confere e imprime apostas de loteria (seis de sessenta)")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME tavo-${PROJECT_VERSION}-windows-x64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY tavo)
 set(CPACK_PACKAGE_EXECUTABLES tavo tavo)  # the Start-menu entry
