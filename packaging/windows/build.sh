@@ -12,6 +12,7 @@ cd "$ROOT"
 
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/tavo-windows
 BUILD_DIR=${BUILD_DIR:-build-windows}
+case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
 JOBS=${JOBS:-$(nproc)}
 TOOLCHAIN=$ROOT/cmake/toolchain-mingw64.cmake
 TRIPLE=x86_64-w64-mingw32
@@ -21,7 +22,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools
   googletest wine wine64 nsis
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -143,22 +144,28 @@ build_deps() {
 # the Windows Qt found through WINEPATH; Qt's variables passed under the WINEQT_ names Wine keeps.
 MINGW_RUNTIME=(/usr/lib/gcc/$TRIPLE/12-posix /usr/$TRIPLE/lib)
 wine_env() {
-  local qt=${1:-} dirs=() d
+  local dirs=("$@") d f
   export WINEPREFIX=${WINEPREFIX:-$CACHE/wine}
   export WINEDEBUG=${WINEDEBUG:--all}
   export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-  [ -n "$qt" ] && dirs+=("$qt/bin")
   dirs+=("${MINGW_RUNTIME[@]}")
   WINEPATH=""
-  for d in "${dirs[@]}"; do WINEPATH+="${WINEPATH:+;}Z:${d//\//\\}"; done
+  for d in "${dirs[@]}"; do WINEPATH+="${WINEPATH:+;}$(winpath "$d")"; done
   export WINEPATH
+  # Qt reads fonts from one folder: the DejaVu and Liberation fonts together.
+  mkdir -p "$CACHE/fonts"
+  for f in /usr/share/fonts/truetype/dejavu/*.ttf /usr/share/fonts/truetype/liberation2/*.ttf; do
+    [ -e "$f" ] && ln -sf "$f" "$CACHE/fonts/"
+  done
   export WINEQT_QPA_PLATFORM=${WINEQT_QPA_PLATFORM:-offscreen}
-  export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-Z:\\usr\\share\\fonts\\truetype\\dejavu}
+  export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-$(winpath "$CACHE/fonts")}
   # One server for all the test runs: each run would otherwise wait seconds for its own.
   mkdir -p "$WINEPREFIX"
   wineserver -p </dev/null >/dev/null 2>&1 || true  # fails when one already runs
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
+# A folder of this machine as Wine names it.
+winpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }
 
 # The Qt-free core (store, generate, check) and its tests, for Windows.
 build_core() {
@@ -179,8 +186,9 @@ build_tavo() {
   build_qt
   build_deps
   qt=$(qt_prefix)
-  wine_env "$qt"
-  export WINEQT_PLUGIN_PATH=Z:${qt//\//\\}\\plugins
+  wine_env "$qt/bin"
+  export WINEQT_PLUGIN_PATH
+  WINEQT_PLUGIN_PATH=$(winpath "$qt/plugins")
   export TAVO_WINDOWS_PREFIX="$qt;$(deps_prefix)"
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DTAVO_WERROR=ON -DCMAKE_PREFIX_PATH="$qt;$(deps_prefix)" \

@@ -352,9 +352,11 @@ TEST_F(FormFixture, LerOfAMissingFileReportsItAndKeepsTheBets) {
     prompts.openAnswers.push_back(missing);
     click("LerButton");
     ASSERT_EQ(prompts.errors.size(), 1);
-    EXPECT_TRUE(prompts.errors[0].startsWith("Cannot open file \"" + missing + "\". "))
+    // The message shows the name as the system writes it (backslashes on Windows).
+    const QString shown = QDir::toNativeSeparators(missing);
+    EXPECT_TRUE(prompts.errors[0].startsWith("Cannot open file \"" + shown + "\". "))
         << prompts.errors[0].toStdString();
-    EXPECT_GT(prompts.errors[0].size(), QString("Cannot open file \"" + missing + "\". ").size());
+    EXPECT_GT(prompts.errors[0].size(), QString("Cannot open file \"" + shown + "\". ").size());
     EXPECT_EQ(rows(form.bets()), before);
 
     // The bets can still be saved, and the commands go on working.

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -72,6 +73,12 @@ struct PreviewFixture : ::testing::Test {
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 };
+
+// pdfinfo is a program of the build machine: a Windows build under Wine finds none, and the
+// checks that read a PDF's pages stop there (what ran before them still counts).
+#define SKIP_WITHOUT_PDFINFO()                                                       \
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) \
+    GTEST_SKIP() << "pdfinfo not installed"
 
 QString pdfInfo(const QString& file, const QStringList& extra = {}) {
     QProcess p;
@@ -321,6 +328,7 @@ TEST_F(PreviewFixture, SavesAndOpensPreparedReportsAndSavesPdf) {
     show();
     EXPECT_EQ(pagesAfterOpen, 2);
     EXPECT_EQ(rep.prepared(), saved);
+    SKIP_WITHOUT_PDFINFO();
     EXPECT_TRUE(
         pdfInfo(path(QStringLiteral("cartoes.pdf"))).contains(QRegularExpression("Pages:\\s+2")));
 }
@@ -381,6 +389,7 @@ TEST_F(PreviewFixture, PrintsEachPageOnTheCardsOwnPaperSize) {
     hooks.printToPdf = path(QStringLiteral("impresso.pdf"));
     hooks.onOpened = [&](PreviewWindow& w) { w.action(QStringLiteral("Imprimir"))->trigger(); };
     show();
+    SKIP_WITHOUT_PDFINFO();
     const QString info = pdfInfo(hooks.printToPdf, {"-f", "1", "-l", "2"});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2"))) << info.toStdString();
     // 83 x 140 mm on both pages; the PDF writer stores whole points (235 x 397).
@@ -401,6 +410,7 @@ TEST_F(PreviewFixture, PrintsOnlyThePageRangeChosen) {
     };
     hooks.onOpened = [&](PreviewWindow& w) { w.action(QStringLiteral("Imprimir"))->trigger(); };
     show();
+    SKIP_WITHOUT_PDFINFO();
     EXPECT_TRUE(pdfInfo(hooks.printToPdf).contains(QRegularExpression("Pages:\\s+2")));
 }
 
@@ -470,6 +480,7 @@ TEST_F(PreviewFixture, CopiesTheWriterCannotMakeAreSentAgain) {
     hooks.choosePages = [](QPrinter& p) { p.setCopyCount(3); };
     hooks.onOpened = [&](PreviewWindow& w) { w.action(QStringLiteral("Imprimir"))->trigger(); };
     show();
+    SKIP_WITHOUT_PDFINFO();
     EXPECT_TRUE(pdfInfo(hooks.printToPdf).contains(QRegularExpression("Pages:\\s+6")));
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -225,6 +226,9 @@ TEST_F(PrintFixture, PreencherPrintsThroughTheDialogOnTheCardsPaper) {
         w.action(QStringLiteral("Imprimir"))->trigger();
     };
     preencher();
+    // pdfinfo is a program of the build machine: a Windows build under Wine finds none.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "pdfinfo not installed";
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {"-f", "1", "-l", "9", hooks.printToPdf});
     ASSERT_TRUE(p.waitForFinished(30000));
