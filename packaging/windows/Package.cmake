@@ -30,6 +30,16 @@ foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   install(FILES ${_path} DESTINATION ${_dest})
 endforeach()
 
+# The DLLs come with their symbols: strip them where they are installed (a third of the size).
+if(CMAKE_STRIP)
+  install(CODE "
+    file(GLOB_RECURSE _dlls \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\")
+    foreach(_dll IN LISTS _dlls)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_dll}\")
+    endforeach()
+  ")
+endif()
+
 set(CPACK_PACKAGE_NAME tavo)
 set(CPACK_PACKAGE_VENDOR "tavo")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Gera, confere e imprime apostas de loteria (seis de sessenta)")

@@ -4,6 +4,7 @@
 #   bash packaging/windows/build.sh test     the same, then run every test under Wine
 #   bash packaging/windows/build.sh core     only the Qt-free core and its tests under Wine (no Qt needed)
 #   bash packaging/windows/build.sh qt       only fetch and build the Windows Qt into the cache
+#   bash packaging/windows/build.sh has-qt   succeeds when the Windows Qt is already cached
 # Cache: ${XDG_CACHE_HOME:-~/.cache}/tavo-windows (Qt, pugixml, GoogleTest for Windows).
 # BUILD_DIR (default build-windows), JOBS (default: number of CPUs).
 set -euo pipefail
@@ -199,6 +200,10 @@ build_tavo() {
 }
 
 case "${1:-all}" in
+  has-qt)
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null && dpkg-query -W qt6-base-dev >/dev/null 2>&1 &&
+      [ -f "$(qt_prefix)/.complete" ]
+    ;;
   qt)
     install_deps
     build_qt
@@ -220,5 +225,5 @@ case "${1:-all}" in
     build_tavo
     ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" --timeout 600
     ;;
-  *) echo "usage: $0 [all|test|core|qt|deps]" >&2; exit 2 ;;
+  *) echo "usage: $0 [all|test|core|qt|deps|has-qt]" >&2; exit 2 ;;
 esac
