@@ -57,6 +57,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME tavo.exe)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN tavo.exe)
+# A 64-bit installer for a 64-bit program: it runs where tavo runs (and under a 64-bit-only Wine).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # The installer's own name (the zip keeps CPACK_PACKAGE_FILE_NAME).
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackOptions.cmake)
 include(CPack)

@@ -54,29 +54,49 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 TEMP_UNIX=$WINEPREFIX/drive_c/users/$(id -un)/Temp
 mkdir -p "$TEMP_UNIX"
+rm -f "$TEMP_UNIX"/tavo-*.dat
+# The load-and-save tool is a test program: it finds the compiler's runtime through WINEPATH.
+copy_wine() {
+  WINEPATH="Z:\\usr\\lib\\gcc\\x86_64-w64-mingw32\\12-posix;Z:\\usr\\x86_64-w64-mingw32\\lib" \
+    wine "$COPY_EXE" "$@"
+}
 
 # Waits for a visible window other than those given; prints its id.
 new_window() {
   local known=" $* " id
   for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
       case $known in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
     done
     sleep 0.2
   done
   return 1
 }
+# Waits for a visible window whose title matches; prints its id. (xdotool's own --sync gives up
+# when one of Wine's short-lived windows vanishes under it.)
+find_window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
 shot() { [ "$SHOTS" = 1 ] && import -window "$1" "$ROOT/docs/screenshots/$2" && ok "picture docs/screenshots/$2"; true; }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1 2>/dev/null; }
 wait_file() { for _ in $(seq 100); do [ -s "$1" ] && sleep 0.5 && return 0; sleep 0.2; done; return 1; }
 # Types a name into the file dialog that has just opened and confirms it.
 save_as() {
   local dialog
   dialog=$(new_window "$FORM" "${BEFORE[@]}") || fail "no file dialog"
-  sleep 0.5
-  xdotool key --window "$dialog" ctrl+a
-  xdotool type --window "$dialog" --delay 20 "$1"
-  xdotool key --window "$dialog" Return
+  sleep 1
+  # Real key presses into the focused window: Wine ignores events sent to a window directly.
+  xdotool windowfocus "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$1"
+  xdotool key Return
 }
 
 unzip -q "$ZIP" -d "$WORK"
@@ -86,7 +106,7 @@ BEFORE=($(xdotool search --onlyvisible --name '.' 2>/dev/null || true))
 (cd "$APP" && exec wine tavo.exe) >/dev/null 2>&1 &
 PIDS+=($!)
 TAVO_PID=$!
-FORM=$(timeout 60 xdotool search --sync --onlyvisible --name '^Form1$' | head -n1) || fail "no window Form1"
+FORM=$(find_window '^Form1$') || fail "no window Form1"
 sleep 2
 geometry=$(xdotool getwindowgeometry "$FORM" | sed -n 's/.*Geometry: //p')
 ok "tavo.exe from the zip shows Form1 ($geometry)"
@@ -102,7 +122,12 @@ size=$(stat -c %s "$TEMP_UNIX/tavo-vazia.dat")
 cmp -s "$TEMP_UNIX/tavo-vazia.dat" "$WORK/linux-vazia.dat" || fail "Wine's empty packet differs from Linux's"
 ok "Salvar of the empty table under Wine: 148 bytes, the same bytes as on Linux"
 
-# Iniciar, then Salvar of the generated bets.
+# 30 bets, Iniciar, then Salvar of the generated bets.
+click "$FORM" 160 306
+xdotool windowfocus "$FORM" 2>/dev/null || true
+xdotool key ctrl+a
+xdotool type --delay 30 30
+xdotool key Tab
 click "$FORM" 35 337
 sleep 2
 shot "$FORM" windows-main-window.png
@@ -112,7 +137,7 @@ wait_file "$TEMP_UNIX/tavo-apostas.dat" || fail "Salvar of the generated bets wr
 rows=$("$COPY_LINUX" "$TEMP_UNIX/tavo-apostas.dat" "$WORK/linux.dat")
 cmp -s "$TEMP_UNIX/tavo-apostas.dat" "$WORK/linux.dat" || fail "Linux saved Wine's file differently"
 cp "$WORK/linux.dat" "$TEMP_UNIX/tavo-linux.dat"
-wine "$COPY_EXE" 'C:\users\'"$(id -un)"'\Temp\tavo-linux.dat' 'C:\users\'"$(id -un)"'\Temp\tavo-volta.dat' >/dev/null
+copy_wine 'C:\users\'"$(id -un)"'\Temp\tavo-linux.dat' 'C:\users\'"$(id -un)"'\Temp\tavo-volta.dat' >/dev/null
 cmp -s "$TEMP_UNIX/tavo-volta.dat" "$WORK/linux.dat" || fail "Wine saved Linux's file differently"
 ok "bets saved under Wine ($rows) load on Linux and back, byte for byte"
 
@@ -128,8 +153,8 @@ kill "$TAVO_PID" 2>/dev/null || true
 (cd "$WORK" && exec wine "$SETUP") >/dev/null 2>&1 &
 PIDS+=($!)
 SETUP_PID=$!
-page=$(new_window "${BEFORE[@]}") || fail "no installer window"
-sleep 2
+page=$(find_window 'Setup') || fail "no installer window"
+sleep 3
 shot "$page" windows-installer.png
 kill "$SETUP_PID" 2>/dev/null || true
 sleep 1
