@@ -17,6 +17,8 @@ PACKAGES=(
   lintian appstream desktop-file-utils
   clang libclang-rt-14-dev
   clang-format git file
+  g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev xz-utils qt6-base-dev-tools googletest
+  wine wine64 nsis xdotool unzip
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -23,7 +23,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   qt6-base-dev qt6-base-dev-tools
   googletest wine wine64 nsis
-  fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth
+  fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth xdotool unzip
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -14,7 +14,9 @@ BUILD_DIR=${BUILD_DIR:-build-windows}
 case $BUILD_DIR in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
 SHOTS=${SHOTS:-1}
 
-for p in xvfb xdotool imagemagick wine; do
+needed=(xvfb xdotool wine unzip)
+[ "$SHOTS" = 1 ] && needed+=(imagemagick)
+for p in "${needed[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
     { echo "wine-checks needs the package $p (apt-get install $p)" >&2; exit 2; }
 done
