@@ -109,8 +109,12 @@ build_qt() {
   mkdir -p "$build"
   log "Windows Qt $version: configure and build in $build (the first run only)"
   start=$(date +%s)
+  # Qt's own configure checks read the toolchain file again and again: a copy of our own, so that
+  # a checkout changing meanwhile cannot break the build.
+  cp "$TOOLCHAIN" "$CACHE/toolchain-mingw64.cmake"
   (cd "$build" && "$tree/configure" -prefix "$prefix" -qt-host-path /usr "${QT_CONFIG[@]}" -- -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+    -DCMAKE_TOOLCHAIN_FILE="$CACHE/toolchain-mingw64.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
   nice cmake --build "$build" --parallel "$JOBS"
   cmake --install "$build"
   echo "$(($(date +%s) - start))" >"$prefix/.build-seconds"

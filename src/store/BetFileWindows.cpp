@@ -135,6 +135,20 @@ bool writeAll(HANDLE h, std::string_view data) {
     return true;
 }
 
+// Whether the nearest existing folder above `folder` is a file: the name then runs through a
+// file, which POSIX systems report as "Not a directory" and Windows as a missing path.
+bool throughAFile(std::wstring folder) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    while (!folder.empty()) {
+        const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        const std::size_t cut = folder.find_last_of(L"\\/");
+        if (cut == std::wstring::npos) return false;
+        folder.resize(cut);
+    }
+    return false;
+}
+
 // Creates "<folder>\.<name>.<six letters>" beside the target, never an existing file.
 void createTemp(TempFile& tmp, const std::wstring& target, const std::string& shown) {
     const std::size_t cut = target.find_last_of(L"\\/");
@@ -156,6 +170,8 @@ void createTemp(TempFile& tmp, const std::wstring& target, const std::string& sh
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             tmp.path.clear();
+            if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) && throughAFile(folder))
+                failWith("Cannot create file", shown, std::strerror(ENOTDIR));
             failWith("Cannot create file", shown, error);
         }
     }
