@@ -49,6 +49,14 @@ QString configDir() {
     base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
+#elif defined(Q_OS_WIN)
+    // All of tavo's settings in the user's roaming folder, %APPDATA%\tavo; XDG_CONFIG_HOME, when
+    // set, moves them as on Linux (the tests, a copy run from a stick).
+    base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
 #else
     base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 #endif

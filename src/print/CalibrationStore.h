@@ -8,7 +8,8 @@
 namespace print {
 
 // The corrections of the user's printers, in the text file
-// $XDG_CONFIG_HOME/tavo/calibration.ini (~/.config when unset), one group a printer:
+// $XDG_CONFIG_HOME/tavo/calibration.ini (~/.config when unset; %APPDATA% on Windows), one group a
+// printer:
 //     [impressora1]
 //     nome=HP_LaserJet_1020
 //     deslocamentoHorizontalMm=1.5

@@ -13,6 +13,13 @@ QString userTemplateDir() {
     base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
+#elif defined(Q_OS_WIN)
+    // %APPDATA%\tavo\templates, beside the settings; XDG_DATA_HOME, when set, moves it.
+    base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
 #else
     base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif

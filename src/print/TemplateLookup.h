@@ -5,8 +5,8 @@
 namespace print {
 
 // The folder of the user's own templates, ending in '/': $XDG_DATA_HOME/tavo/templates/, or
-// ~/.local/share/tavo/templates/ when XDG_DATA_HOME is unset (the platform's data folder
-// elsewhere). Read at every call; nothing is created.
+// ~/.local/share/tavo/templates/ when XDG_DATA_HOME is unset (%APPDATA%\tavo\templates\ on
+// Windows, the platform's data folder elsewhere). Read at every call; nothing is created.
 QString userTemplateDir();
 
 // The file to read template `name` ("preenche2.fr3") from: the user's copy in userTemplateDir()

@@ -61,8 +61,8 @@ void FileBuffer::reserve(std::size_t n) {
         } else {
             const auto base = reinterpret_cast<std::uintptr_t>(map);
             data = reinterpret_cast<char*>((base + kHugePage - 1) & ~(kHugePage - 1));
-            os::adviseHugePages(
-                data, mapped - static_cast<std::size_t>(data - static_cast<char*>(map)));
+            os::adviseHugePages(data,
+                                mapped - static_cast<std::size_t>(data - static_cast<char*>(map)));
         }
     }
     if (!data) {

@@ -62,28 +62,43 @@ std::wstring openable(const std::wstring& full) {
 std::string reason(DWORD error) {
     int err = 0;
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: err = ENOENT; break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: err = EACCES; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: err = ENOSPC; break;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: err = EEXIST; break;
-    case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY: err = EINVAL; break;
-    case ERROR_FILENAME_EXCED_RANGE: err = ENAMETOOLONG; break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: err = ENOMEM; break;
-    default: break;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            err = ENOENT;
+            break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            err = EACCES;
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            err = ENOSPC;
+            break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            err = EEXIST;
+            break;
+        case ERROR_INVALID_NAME:
+        case ERROR_DIRECTORY:
+            err = EINVAL;
+            break;
+        case ERROR_FILENAME_EXCED_RANGE:
+            err = ENAMETOOLONG;
+            break;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            err = ENOMEM;
+            break;
+        default:
+            break;
     }
     if (err) return std::strerror(err);
     wchar_t* text = nullptr;
@@ -92,8 +107,7 @@ std::string reason(DWORD error) {
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
     if (text) ::LocalFree(text);
-    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L'.'))
-        w.pop_back();
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L'.')) w.pop_back();
     return w.empty() ? "Error " + std::to_string(error) : utf8(w);
 }
 
@@ -152,9 +166,11 @@ bool throughAFile(std::wstring folder) {
 // Creates "<folder>\.<name>.<six letters>" beside the target, never an existing file.
 void createTemp(TempFile& tmp, const std::wstring& target, const std::string& shown) {
     const std::size_t cut = target.find_last_of(L"\\/");
-    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : target.substr(0, cut + 1);
+    const std::wstring folder =
+        cut == std::wstring::npos ? std::wstring() : target.substr(0, cut + 1);
     const std::wstring name = cut == std::wstring::npos ? target : target.substr(cut + 1);
-    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const wchar_t letters[] =
+        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     ULONGLONG seed = ::GetTickCount64() ^ (ULONGLONG{::GetCurrentProcessId()} << 32) ^
                      reinterpret_cast<ULONGLONG>(&tmp);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -199,7 +215,8 @@ void SaveToFile(Table& bets, const std::string& path) {
         Handle probe{::CreateFileW(target.c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (probe.h == INVALID_HANDLE_VALUE) failWith("Cannot create file", shown, ::GetLastError());
+        if (probe.h == INVALID_HANDLE_VALUE)
+            failWith("Cannot create file", shown, ::GetLastError());
     }
 
     // The new content goes to a temporary file beside the target and replaces it only once

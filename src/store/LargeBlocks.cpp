@@ -87,9 +87,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_cached;
     }
-    std::size_t limit() const {
-        return m_limit;
-    }
+    std::size_t limit() const { return m_limit; }
 
 private:
     // Past the limit, the spans at the highest addresses go back to the system.

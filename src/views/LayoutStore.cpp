@@ -49,11 +49,14 @@ std::optional<QStringList> readLines(const QString& file) {
 
 QString LayoutStore::defaultPath() {
 #ifdef Q_OS_WIN
-    // Each user's roaming settings: %APPDATA%\tavo\layout.ini.
-    QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
-    if (appData.isEmpty() || !QDir::isAbsolutePath(appData))
-        appData = QDir::homePath() + QStringLiteral("/AppData/Roaming");
-    return appData + QStringLiteral("/tavo/layout.ini");
+    // Each user's roaming settings, %APPDATA%\tavo\layout.ini; XDG_CONFIG_HOME, when set, moves
+    // them as on Linux.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/AppData/Roaming");
+    return base + QStringLiteral("/tavo/layout.ini");
 #else
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))

@@ -9,9 +9,9 @@
 #include <QListView>
 #include <QMenu>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -76,7 +76,7 @@ struct PreviewFixture : ::testing::Test {
 
 // pdfinfo is a program of the build machine: a Windows build under Wine finds none, and the
 // checks that read a PDF's pages stop there (what ran before them still counts).
-#define SKIP_WITHOUT_PDFINFO()                                                       \
+#define SKIP_WITHOUT_PDFINFO()                                               \
     if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) \
     GTEST_SKIP() << "pdfinfo not installed"
 

@@ -14,7 +14,13 @@ TEST(CalibrationStore, LivesInTheUsersConfigFolder) {
     EXPECT_EQ(CalibrationStore::path(), xdg.calibrationFile());
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_HOME");
+#ifdef Q_OS_WIN
+    EXPECT_EQ(
+        CalibrationStore::path(),
+        QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + "/tavo/calibration.ini");
+#else
     EXPECT_EQ(CalibrationStore::path(), QDir::homePath() + "/.config/tavo/calibration.ini");
+#endif
     qputenv("XDG_CONFIG_HOME", saved);
 }
 

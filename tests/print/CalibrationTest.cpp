@@ -151,6 +151,7 @@ TEST_F(Fixture, ACalibratedPrinterGetsEveryMarkWhereTheCorrectionSaysAndGuardarS
     const auto& pages = setup.report().prepared().pages;
     ASSERT_EQ(pages.size(), 2u);
 
+    if (!printtest::havePoppler()) GTEST_SKIP() << "poppler's programs not installed";
     int printedMarks = 0, savedMarks = 0;
     const double printed = worstDeviation(hooks.printToPdf, pages, c, &printedMarks);
     const double saved = worstDeviation(hooks.saveAnswer, pages, PrinterCorrection{}, &savedMarks);
@@ -194,15 +195,19 @@ TEST_F(Fixture, OtherPrintersAPdfFileAndADamagedEntryPrintUnmoved) {
             w.action(QStringLiteral("Imprimir"))->trigger();
         };
         preencher();
-        const double worst =
-            worstDeviation(hooks.printToPdf, setup.report().prepared().pages, PrinterCorrection{});
-        EXPECT_LE(worst, kTolerance) << t.printer.toStdString();
+        if (printtest::havePoppler()) {
+            const double worst = worstDeviation(hooks.printToPdf, setup.report().prepared().pages,
+                                                PrinterCorrection{});
+            EXPECT_LE(worst, kTolerance) << t.printer.toStdString();
+        }
         ASSERT_EQ(hooks.messages.size(), t.note ? 1 : 0) << t.printer.toStdString();
         if (t.note) {
             EXPECT_TRUE(hooks.messages.front().contains(QStringLiteral("\"Danificada\"")));
             EXPECT_TRUE(hooks.messages.front().contains(QStringLiteral("sem correção")));
         }
     }
+    // The messages were checked; where the marks lie could not be.
+    if (!printtest::havePoppler()) GTEST_SKIP() << "poppler's programs not installed";
 }
 
 TEST_F(Fixture, CalibrarImpressoraIsTheLastCommandOfTheCardPreviewOnly) {
@@ -332,6 +337,7 @@ TEST_F(DialogFixture, TheTestSheetPrintsOnTheCardPaperWithTheValuesShown) {
     EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join('\n').toStdString();
     ASSERT_EQ(targets.size(), 16u);  // 5 a card on three cards, and the footer mark
 
+    if (!printtest::havePoppler()) GTEST_SKIP() << "poppler's programs not installed";
     const QString info = run(QStringLiteral("pdfinfo"), {hooks.printToPdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1"))) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+23[45]\\.?\\d* x 39[67]")))

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QProcess>
 #include <QRectF>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <optional>
 #include <vector>
@@ -19,6 +20,12 @@ struct Blob {
     double heightMm;   // dark coverage along the column through the centre
     QRectF boundsMm;   // outermost pixels touched
 };
+
+// Whether poppler's programs (pdftoppm, pdfinfo, pdftotext) can be run: they belong to the build
+// machine, and a Windows build under Wine finds none.
+inline bool havePoppler() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
+}
 
 // Page `page` (from 1) of `pdf` in grey at `dpi`; a null image when pdftoppm fails.
 inline QImage renderPage(const QString& pdf, int page, int dpi) {

@@ -25,7 +25,13 @@ TEST(TemplateLookup, WithoutXdgDataHomeTheFolderIsUnderTheHome) {
     XdgFolders xdg;
     for (const char* value : {"", "relativa/pasta"}) {
         qputenv("XDG_DATA_HOME", value);
+#ifdef Q_OS_WIN
+        EXPECT_EQ(print::userTemplateDir(),
+                  QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + "/tavo/templates/")
+            << value;
+#else
         EXPECT_EQ(print::userTemplateDir(), QDir::homePath() + "/.local/share/tavo/templates/")
             << value;
+#endif
     }
 }

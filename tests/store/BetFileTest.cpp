@@ -103,7 +103,8 @@ protected:
     void SetUp() override {
         std::random_device random;
         for (int i = 0; i < 100 && dir.empty(); ++i) {
-            const fs::path d = fs::temp_directory_path() / ("tavo-betfile-" + std::to_string(random()));
+            const fs::path d =
+                fs::temp_directory_path() / ("tavo-betfile-" + std::to_string(random()));
             if (fs::create_directory(d)) dir = d;
         }
         ASSERT_FALSE(dir.empty());
@@ -569,8 +570,9 @@ TEST_F(BetFileTest, CannotCreateFileKeepsTheTableAndAnyOldFile) {
 TEST_F(BetFileTest, CannotSaveOverAReadOnlyFileAndKeepsIt) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
     writeFile(dir / "ro.dat", "old");
-    fs::permissions(dir / "ro.dat", fs::perms::owner_write | fs::perms::group_write |
-                                        fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(dir / "ro.dat",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     EXPECT_EQ(errorOf([&] { SaveToFile(*bets, path("ro.dat")); }),
               "Cannot create file \"" + path("ro.dat") + "\". Permission denied");
     EXPECT_EQ(readFile(dir / "ro.dat"), "old");
