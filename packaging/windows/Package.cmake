@@ -20,6 +20,15 @@ if(TARGET Qt6::QWindowsVistaStylePlugin)
   install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${_dest}/styles)
 endif()
 
+# Qt's own texts in Brazilian Portuguese (Debian's qt6-translations-l10n, the same 6.4 texts), found
+# through qt.conf: without it Qt would look for them above the program folder.
+set(_qm /usr/share/qt6/translations/qtbase_pt_BR.qm)
+if(NOT EXISTS ${_qm})
+  message(FATAL_ERROR "${_qm} is missing (Debian package qt6-translations-l10n)")
+endif()
+install(FILES ${_qm} DESTINATION ${_dest}/translations)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/qt.conf DESTINATION ${_dest})
+
 # The compiler's runtime, wherever this toolchain keeps it.
 foreach(_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}

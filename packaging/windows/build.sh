@@ -24,6 +24,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   googletest wine wine64 nsis
   fonts-dejavu-core fonts-liberation2 poppler-utils xvfb xauth xdotool unzip
+  qt6-translations-l10n
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -118,6 +118,17 @@ std::string reason(DWORD error) {
     failWith(what, shown, reason(error));
 }
 
+// Failures the described messages do not cover, in the program's own words (as BetFile.cpp).
+constexpr const char* kCannotWrite = "Não foi possível gravar o arquivo";
+constexpr const char* kCannotRead = "Não foi possível ler o arquivo";
+
+// `reason` as a sentence of its own: its first letter in capitals.
+std::string sentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    return reason;
+}
+
 struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
     ~Handle() {
@@ -236,21 +247,20 @@ void SaveToFile(Table& bets, const std::string& path) {
         if (xml) {
             FileBuffer data;
             encodeXml(bets, data);
-            if (!writeAll(tmp.file.h, data.view()))
-                failWith("Cannot write file", shown, ::GetLastError());
+            if (!writeAll(tmp.file.h, data.view())) failWith(kCannotWrite, shown, ::GetLastError());
         } else {
             encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.file.h, piece))
-                    failWith("Cannot write file", shown, ::GetLastError());
+                if (!writeAll(tmp.file.h, piece)) failWith(kCannotWrite, shown, ::GetLastError());
             });
         }
     } catch (const BetEncodeError& e) {
-        throw std::runtime_error("Cannot write file \"" + shown + "\". " + e.what() + ".");
+        throw std::runtime_error(std::string(kCannotWrite) + " \"" + shown + "\". " +
+                                 sentence(e.what()) + ".");
     }
-    if (!::FlushFileBuffers(tmp.file.h)) failWith("Cannot write file", shown, ::GetLastError());
+    if (!::FlushFileBuffers(tmp.file.h)) failWith(kCannotWrite, shown, ::GetLastError());
     const HANDLE h = tmp.file.h;
     tmp.file.h = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(h)) failWith("Cannot write file", shown, ::GetLastError());
+    if (!::CloseHandle(h)) failWith(kCannotWrite, shown, ::GetLastError());
 
     // ReplaceFileW keeps the old file's attributes, security and creation time, as a save in
     // place would; a target that is gone meanwhile, or none at all, takes a plain move.
@@ -279,7 +289,7 @@ void loadClosed(Table& bets, const std::string& path) {
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
     if (in.h == INVALID_HANDLE_VALUE) failWith("Cannot open file", shown, ::GetLastError());
     if (::GetFileType(in.h) != FILE_TYPE_DISK)
-        throw std::runtime_error("Cannot open file \"" + shown + "\". It is not a regular file");
+        throw std::runtime_error("Cannot open file \"" + shown + "\". Não é um arquivo comum.");
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(in.h, &size)) failWith("Cannot open file", shown, ::GetLastError());
 
@@ -294,7 +304,7 @@ void loadClosed(Table& bets, const std::string& path) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
         DWORD n = 0;
         if (!::ReadFile(in.h, bytes.data() + got, want, &n, nullptr))
-            failWith("Cannot read file", shown, ::GetLastError());
+            failWith(kCannotRead, shown, ::GetLastError());
         if (n == 0) break;
         got += n;
     }
@@ -307,8 +317,8 @@ void loadClosed(Table& bets, const std::string& path) {
     try {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
-        throw std::runtime_error("File \"" + shown + "\" is not a valid bet file: " + e.what() +
-                                 ".");
+        throw std::runtime_error("O arquivo \"" + shown +
+                                 "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
 }
 
