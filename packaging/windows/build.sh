@@ -192,6 +192,9 @@ build_tavo() {
   build_qt
   build_deps
   qt=$(qt_prefix)
+  # Qt's own texts (Debian's, for the same Qt) where this Qt looks for them, as in a full Qt.
+  mkdir -p "$qt/translations"
+  cp -u /usr/share/qt6/translations/qtbase_*.qm "$qt/translations/"
   wine_env "$qt/bin"
   export WINEQT_PLUGIN_PATH
   WINEQT_PLUGIN_PATH=$(winpath "$qt/plugins")

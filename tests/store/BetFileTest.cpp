@@ -518,12 +518,20 @@ TEST_F(BetFileTest, LoadingAFolderFailsClearly) {
     EXPECT_TRUE(bets->isActive());
 }
 
+#ifdef _WIN32
+TEST_F(BetFileTest, LoadingADeviceSaysInPortugueseThatItIsNoFile) {
+    EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, "NUL"); }),
+              "Cannot open file \"\\\\.\\NUL\". Não é um arquivo comum.");
+    EXPECT_TRUE(bets->isActive());
+}
+#else
 TEST_F(BetFileTest, LoadingAPipeSaysInPortugueseThatItIsNoFile) {
     ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
     EXPECT_EQ(errorOf([&] { LoadFromFile(*bets, path("pipe")); }),
               "Cannot open file \"" + path("pipe") + "\". Não é um arquivo comum.");
     EXPECT_TRUE(bets->isActive());
 }
+#endif
 
 TEST_F(BetFileTest, RefusedPendingRowStopsTheSaveAndKeepsTheOldFile) {
     storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
