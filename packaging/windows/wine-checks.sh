@@ -50,7 +50,10 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1
 
 export WINEPREFIX=${WINEPREFIX:-$CACHE/wine} WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-unset WINEPATH WINEQT_QPA_PLATFORM WINEQT_PLUGIN_PATH  # the zip must run on what it carries
+unset WINEPATH WINEQT_PLUGIN_PATH  # the zip must run on what it carries
+# Qt's own file dialog: Wine's adds "xml" to a name the filter does not match ("x.dat" would be
+# saved as "x.dat.xml"), so a binary file could not be asked for by name.
+export WINEQT_QPA_PLATFORM="windows:dialogs=none"
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1 || true
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true
@@ -63,12 +66,15 @@ copy_wine() {
     wine "$COPY_EXE" "$@"
 }
 
-# Waits for a visible window other than those given; prints its id.
+# Waits for a visible window other than those given, named or not (the system's file dialog has
+# no name), and bigger than Wine's helper windows; prints its id.
 new_window() {
-  local known=" $* " id
+  local known=" $* " id width
   for _ in $(seq 150); do
-    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
-      case $known in *" $id "*) ;; *) echo "$id"; return 0 ;; esac
+    for id in $(xdotool search --onlyvisible --name '' 2>/dev/null || true); do
+      case $known in *" $id "*) continue ;; esac
+      width=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+      [ "${width:-0}" -ge 100 ] && { echo "$id"; return 0; }
     done
     sleep 0.2
   done
@@ -96,7 +102,7 @@ save_as() {
   # Real key presses into the focused window: Wine ignores events sent to a window directly.
   xdotool windowfocus "$dialog" 2>/dev/null || true
   sleep 0.3
-  xdotool key ctrl+a
+  xdotool key End shift+Home Delete
   xdotool type --delay 30 "$1"
   xdotool key Return
 }
@@ -104,7 +110,7 @@ save_as() {
 unzip -q "$ZIP" -d "$WORK"
 APP=$(ls -d "$WORK"/tavo-*-windows-x64)
 # shellcheck disable=SC2207
-BEFORE=($(xdotool search --onlyvisible --name '.' 2>/dev/null || true))
+BEFORE=($(xdotool search --onlyvisible --name '' 2>/dev/null || true))
 (cd "$APP" && exec wine tavo.exe) >/dev/null 2>&1 &
 PIDS+=($!)
 TAVO_PID=$!
