@@ -10,6 +10,7 @@
 
 #include "BetCodec.h"
 #include "BetFile.h"
+#include "BetFileError.h"
 
 namespace store {
 
@@ -58,17 +59,15 @@ std::wstring openable(const std::wstring& full) {
     return L"\\\\?\\" + full;
 }
 
-// The system's error as the same short reason a POSIX system gives.
-std::string reason(DWORD error) {
-    int err = 0;
+// The system's error as the errno a POSIX system gives for it; 0 for one it has no name for.
+int errnoOf(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_DRIVE:
         case ERROR_BAD_NETPATH:
         case ERROR_BAD_NET_NAME:
-            err = ENOENT;
-            break;
+            return ENOENT;
         case ERROR_ACCESS_DENIED:
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
@@ -76,31 +75,28 @@ std::string reason(DWORD error) {
         case ERROR_UNABLE_TO_REMOVE_REPLACED:
         case ERROR_UNABLE_TO_MOVE_REPLACEMENT:
         case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-            err = EACCES;
-            break;
+            return EACCES;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            err = ENOSPC;
-            break;
+            return ENOSPC;
         case ERROR_FILE_EXISTS:
         case ERROR_ALREADY_EXISTS:
-            err = EEXIST;
-            break;
+            return EEXIST;
         case ERROR_INVALID_NAME:
         case ERROR_DIRECTORY:
-            err = EINVAL;
-            break;
+            return EINVAL;
         case ERROR_FILENAME_EXCED_RANGE:
-            err = ENAMETOOLONG;
-            break;
+            return ENAMETOOLONG;
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY:
-            err = ENOMEM;
-            break;
+            return ENOMEM;
         default:
-            break;
+            return 0;
     }
-    if (err) return std::strerror(err);
+}
+
+// The system's own words for an error errnoOf() has no name for.
+std::string systemText(DWORD error) {
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -111,16 +107,46 @@ std::string reason(DWORD error) {
     return w.empty() ? "Error " + std::to_string(error) : utf8(w);
 }
 
-[[noreturn]] void failWith(const char* what, const std::string& shown, const std::string& why) {
-    throw std::runtime_error(std::string(what) + " \"" + shown + "\". " + why);
-}
-[[noreturn]] void failWith(const char* what, const std::string& shown, DWORD error) {
-    failWith(what, shown, reason(error));
-}
-
 // Failures the described messages do not cover, in the program's own words (as BetFile.cpp).
 constexpr const char* kCannotWrite = "Não foi possível gravar o arquivo";
 constexpr const char* kCannotRead = "Não foi possível ler o arquivo";
+
+using Step = BetFileError::Step;
+
+const char* prefixOf(Step step) {
+    switch (step) {
+        case Step::Open:
+            return "Cannot open file";
+        case Step::Create:
+            return "Cannot create file";
+        case Step::Read:
+            return kCannotRead;
+        case Step::Write:
+            return kCannotWrite;
+        case Step::Decode:
+            break;
+    }
+    return kCannotRead;
+}
+
+[[noreturn]] void failErrno(Step step, const std::string& shown, int err) {
+    throw BetFileError(step, shown, err, {},
+                       std::string(prefixOf(step)) + " \"" + shown + "\". " + std::strerror(err));
+}
+
+// A failure the system did not report: `text` stands where its reason would, `detail` is what
+// is wrong.
+[[noreturn]] void failBecause(Step step, const std::string& shown, const std::string& detail,
+                              const std::string& text) {
+    throw BetFileError(step, shown, 0, detail,
+                       std::string(prefixOf(step)) + " \"" + shown + "\". " + text);
+}
+
+[[noreturn]] void failWith(Step step, const std::string& shown, DWORD error) {
+    if (const int err = errnoOf(error)) failErrno(step, shown, err);
+    const std::string text = systemText(error);
+    failBecause(step, shown, text, text);
+}
 
 // `reason` as a sentence of its own: its first letter in capitals.
 std::string sentence(std::string reason) {
@@ -198,15 +224,19 @@ void createTemp(TempFile& tmp, const std::wstring& target, const std::string& sh
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             tmp.path.clear();
             if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY) && throughAFile(folder))
-                failWith("Cannot create file", shown, std::strerror(ENOTDIR));
-            failWith("Cannot create file", shown, error);
+                failErrno(Step::Create, shown, ENOTDIR);
+            failWith(Step::Create, shown, error);
         }
     }
     tmp.path.clear();
-    failWith("Cannot create file", shown, ERROR_FILE_EXISTS);
+    failWith(Step::Create, shown, ERROR_FILE_EXISTS);
 }
 
 }  // namespace
+
+bool savesAsXml(std::string_view path) {
+    return hasXmlExtension(path);
+}
 
 void SaveToFile(Table& bets, const std::string& path) {
     if (!bets.isActive()) return;
@@ -218,16 +248,14 @@ void SaveToFile(Table& bets, const std::string& path) {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            failWith("Cannot create file", shown, std::strerror(EISDIR));
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) failErrno(Step::Create, shown, EISDIR);
         // Refused by the system too, except to an administrator under some emulations.
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            failWith("Cannot create file", shown, ERROR_ACCESS_DENIED);
+            failWith(Step::Create, shown, ERROR_ACCESS_DENIED);
         Handle probe{::CreateFileW(target.c_str(), GENERIC_WRITE,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-        if (probe.h == INVALID_HANDLE_VALUE)
-            failWith("Cannot create file", shown, ::GetLastError());
+        if (probe.h == INVALID_HANDLE_VALUE) failWith(Step::Create, shown, ::GetLastError());
     }
 
     // The new content goes to a temporary file beside the target and replaces it only once
@@ -247,20 +275,19 @@ void SaveToFile(Table& bets, const std::string& path) {
         if (xml) {
             FileBuffer data;
             encodeXml(bets, data);
-            if (!writeAll(tmp.file.h, data.view())) failWith(kCannotWrite, shown, ::GetLastError());
+            if (!writeAll(tmp.file.h, data.view())) failWith(Step::Write, shown, ::GetLastError());
         } else {
             encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.file.h, piece)) failWith(kCannotWrite, shown, ::GetLastError());
+                if (!writeAll(tmp.file.h, piece)) failWith(Step::Write, shown, ::GetLastError());
             });
         }
     } catch (const BetEncodeError& e) {
-        throw std::runtime_error(std::string(kCannotWrite) + " \"" + shown + "\". " +
-                                 sentence(e.what()) + ".");
+        failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
-    if (!::FlushFileBuffers(tmp.file.h)) failWith(kCannotWrite, shown, ::GetLastError());
+    if (!::FlushFileBuffers(tmp.file.h)) failWith(Step::Write, shown, ::GetLastError());
     const HANDLE h = tmp.file.h;
     tmp.file.h = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(h)) failWith(kCannotWrite, shown, ::GetLastError());
+    if (!::CloseHandle(h)) failWith(Step::Write, shown, ::GetLastError());
 
     // ReplaceFileW keeps the old file's attributes, security and creation time, as a save in
     // place would; a target that is gone meanwhile, or none at all, takes a plain move.
@@ -270,7 +297,7 @@ void SaveToFile(Table& bets, const std::string& path) {
                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     if (!replaced && !::MoveFileExW(tmp.path.c_str(), target.c_str(),
                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        failWith("Cannot create file", shown, ::GetLastError());
+        failWith(Step::Create, shown, ::GetLastError());
     tmp.kept = true;
 }
 
@@ -283,15 +310,15 @@ void loadClosed(Table& bets, const std::string& path) {
 
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        failWith("Cannot open file", shown, std::strerror(EISDIR));
+        failErrno(Step::Open, shown, EISDIR);
     Handle in{::CreateFileW(name.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (in.h == INVALID_HANDLE_VALUE) failWith("Cannot open file", shown, ::GetLastError());
+    if (in.h == INVALID_HANDLE_VALUE) failWith(Step::Open, shown, ::GetLastError());
     if (::GetFileType(in.h) != FILE_TYPE_DISK)
-        throw std::runtime_error("Cannot open file \"" + shown + "\". Não é um arquivo comum.");
+        failBecause(Step::Open, shown, "não é um arquivo comum", "Não é um arquivo comum.");
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(in.h, &size)) failWith("Cannot open file", shown, ::GetLastError());
+    if (!::GetFileSizeEx(in.h, &size)) failWith(Step::Open, shown, ::GetLastError());
 
     // One byte of room beyond the size, so that the read that finds the end needs no bigger
     // buffer unless the file grew meanwhile.
@@ -304,7 +331,7 @@ void loadClosed(Table& bets, const std::string& path) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
         DWORD n = 0;
         if (!::ReadFile(in.h, bytes.data() + got, want, &n, nullptr))
-            failWith(kCannotRead, shown, ::GetLastError());
+            failWith(Step::Read, shown, ::GetLastError());
         if (n == 0) break;
         got += n;
     }
@@ -317,8 +344,9 @@ void loadClosed(Table& bets, const std::string& path) {
     try {
         decodeBetFile(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
-        throw std::runtime_error("O arquivo \"" + shown +
-                                 "\" não é um arquivo de apostas válido: " + e.what() + ".");
+        throw BetFileError(
+            Step::Decode, shown, 0, e.what(),
+            "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
 }
 
