@@ -20,8 +20,10 @@ std::string systemReason(int errorNumber) {
             return "uma parte do caminho não é uma pasta";
         case ENOSPC:
             return "não há espaço no disco";
+#ifdef EDQUOT  // not in Windows' C library
         case EDQUOT:
             return "a cota de disco acabou";
+#endif
         case EROFS:
             return "o disco só permite leitura";
         case ENAMETOOLONG:

@@ -1,4 +1,5 @@
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #else
 #include <unistd.h>
@@ -25,6 +26,11 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The output formats are the same on every system: lines end in "\n", not "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     qInstallMessageHandler(quietMessages);
     // Only the PDF commands need fonts and painting; they draw offscreen, so no display is needed.
     std::unique_ptr<QCoreApplication> app;

@@ -11,7 +11,7 @@
 // The comparisons with the window need an application object; without a display the window runs
 // on the offscreen platform.
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QTemporaryDir settings;
     views::LayoutStore::setPath(settings.filePath(QStringLiteral("layout.ini")));
