@@ -490,6 +490,9 @@ TEST_P(CliCommandLine, GivesItsOutputStatusAndFiles) {
                 EXPECT_EQ(pdfPages(path), f.pages) << f.file;
                 break;
             case Check::PdfText:
+                // pdftotext belongs to the build machine: a Windows build under Wine finds none.
+                if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+                    GTEST_SKIP() << "pdftotext not installed";
                 EXPECT_TRUE(pdfText(path).contains(QString::fromUtf8(f.other)))
                     << pdfText(path).toStdString();
                 break;
