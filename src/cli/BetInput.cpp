@@ -1,6 +1,7 @@
 #include "BetInput.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -17,8 +18,13 @@ namespace cli {
 
 namespace {
 
+// On Windows in UTF-8, which the store opens as wide-character names.
 std::string fileSystemName(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
     return QFile::encodeName(path).toStdString();
+#endif
 }
 
 struct FileCloser {
@@ -28,7 +34,15 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openForReading(const QString& path) {
     errno = 0;
+#ifdef _WIN32
+    // A folder opens on Linux and fails at the read; Windows refuses it as access denied.
+    if (QFileInfo(path).isDir())
+        throw userError("Não foi possível ler o arquivo \"" + utf8(path) +
+                        "\": " + systemReason(EISDIR) + ".");
+    File f(::_wfopen(reinterpret_cast<const wchar_t*>(path.utf16()), L"rb"));
+#else
     File f(std::fopen(fileSystemName(path).c_str(), "rb"));
+#endif
     if (!f)
         throw userError("Não foi possível abrir o arquivo \"" + utf8(path) +
                         "\": " + systemReason(errno ? errno : ENOENT) + ".");

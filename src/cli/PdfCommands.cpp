@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
@@ -55,6 +56,16 @@ QString programDirectory() {
     return QCoreApplication::applicationDirPath() + u'/';
 }
 
+// Why `file` failed: the system's errno where it set one, else (Windows sets none) a missing
+// folder by its own words, else Qt's text without its full stop.
+std::string failure(const QFileDevice& file, const QString& path) {
+    if (errno) return systemReason(errno);
+    if (!QFileInfo(path).absoluteDir().exists()) return systemReason(ENOENT);
+    std::string text = utf8(file.errorString());
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
 // Opens `path` for a whole new content, written only when committed.
 void openOutput(QSaveFile& file, const QString& path) {
     if (QFileInfo(path).isDir())
@@ -63,7 +74,7 @@ void openOutput(QSaveFile& file, const QString& path) {
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         throw userError("Não foi possível criar o arquivo \"" + utf8(path) +
-                        "\": " + (errno ? systemReason(errno) : utf8(file.errorString())) + ".");
+                        "\": " + failure(file, path) + ".");
 }
 
 int makePdf(Kind kind, const QStringList& arguments, Console& console) {
@@ -139,7 +150,7 @@ int makePdf(Kind kind, const QStringList& arguments, Console& console) {
     errno = 0;
     if (!file.commit())
         throw userError("Não foi possível gravar o arquivo \"" + utf8(output) +
-                        "\": " + (errno ? systemReason(errno) : utf8(file.errorString())) + ".");
+                        "\": " + failure(file, output) + ".");
     progress.end();
     console.out(counted(bets->recordCount(), "aposta", "apostas") + " em " +
                 counted(pages.pageCount(), "página gravada", "páginas gravadas") + " em " +
