@@ -168,7 +168,7 @@ kill "$SETUP_PID" 2>/dev/null || true
 sleep 1
 wine "$SETUP" /S >/dev/null 2>&1
 DEST="$WINEPREFIX/drive_c/Program Files/tavo"
-for f in tavo.exe print_tavo.fr3 preenche2.fr3 Qt6Widgets.dll platforms/qwindows.dll qt.conf \
+for f in tavo.exe tavo-cli.exe print_tavo.fr3 preenche2.fr3 Qt6Widgets.dll platforms/qwindows.dll qt.conf \
   translations/qtbase_pt_BR.qm Uninstall.exe; do
   [ -f "$DEST/$f" ] || fail "the installer left out $f"
 done
