@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "BetCodec.h"
 #include "BetFile.h"
@@ -341,24 +342,29 @@ void loadClosed(Table& bets, const std::string& path) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
+    DecodedRows rows;
     try {
-        decodeBetFile(bytes.data(), bytes.size(), bets);
+        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
+    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
+    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace
 
 void LoadFromFile(Table& bets, const std::string& path) {
-    bets.close();  // a pending row is dropped; the views show no rows while the file is read
+    // The views show no rows while the file is read.
+    Table::Closed before = bets.closeKeeping();
     try {
         loadClosed(bets, path);
     } catch (...) {
-        // A failed load must not cost the user the bets on screen.
-        bets.open();
+        // A failed load must not cost the user the bets on screen: the table opens again exactly
+        // as it was, its rows, current row and pending row (as in BetFile.cpp).
+        bets.reopen(std::move(before));
         throw;
     }
 }
