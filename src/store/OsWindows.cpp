@@ -54,11 +54,13 @@ void unmapPages(void* p, std::size_t bytes) noexcept {
 
 void adviseHugePages(void*, std::size_t) noexcept {}
 
-// A hint left out on Windows: MEM_RESET lets the system drop the pages' contents, and under Wine
-// it drops them at once, which made TableChains.OpenWithChainMatchesOpenWithRecords crash: some
-// block is still read after it was given back (on Linux MADV_FREE keeps the old bytes until the
-// kernel needs the memory, which hides it). Held blocks still go back past the cache's limit.
-void adviseReclaimable(void*, std::size_t) noexcept {}
+void adviseReclaimable(void* p, std::size_t bytes) noexcept {
+    // MEM_RESET keeps the pages committed but lets the system drop their contents.
+    if (!p || bytes == 0) return;
+    eachReservation(p, bytes, [](char* part, std::size_t n, char*) {
+        ::VirtualAlloc(part, n, MEM_RESET, PAGE_READWRITE);
+    });
+}
 
 std::size_t physicalMemory() noexcept {
     MEMORYSTATUSEX status{};
