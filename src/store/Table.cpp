@@ -855,9 +855,15 @@ void Table::openWithChain(RowStore::Chain& chain) {
                 runs = m_rows.runsFrom(0);
                 while (runs.next(recs, k))
                     packed.insert(packed.end(), recs, recs + static_cast<std::size_t>(k) * rs);
-                RowStore inOrder(m_schema, m_keyField);
-                fillSorted(inOrder, rs, std::move(packed), n);
-                m_rows.swap(inOrder);
+                // Rebuilt in the table's own store: the chain keeps a fresh leaf from this
+                // store's pool, which a swapped-in store would free under it.
+                m_rows.clear();
+                try {
+                    fillSorted(m_rows, rs, std::move(packed), n);
+                } catch (...) {
+                    m_rows.clear();  // never half the rows, or rows out of order
+                    throw;
+                }
             }
         }
     } catch (...) {
