@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/BetTables.h"
@@ -27,6 +28,11 @@
 // * The rows reach the table in key order, through one batch (a single refresh of the views)
 //   or, for very large runs, one post per row at the table's end; the current row is then set
 //   to the row the run would have stored last.
+// * The table keeps its rows until the new ones are complete: emptying it and storing them is
+//   the run's last act. Until then a cancel (through the run's Progress) or an error leaves the
+//   table as it was, and its views never see a half-made table. This costs the old rows' memory
+//   for the run's length (about 20 bytes a bet), which is the price of a cancel that loses
+//   nothing.
 // * A run that cannot finish (fewer than six numbers available, or more bets asked than the
 //   available numbers can form) is refused before anything is emptied. A table that refuses
 //   rows for another reason than a repeated key ends the run with its last error after
@@ -139,13 +145,30 @@ inline void decode(std::uint64_t code, Decoded& out) {
 // Codes live in huge-page blocks: once stored, their pages go to the tables that come next.
 using Codes = store::LargeArray<std::uint64_t>;
 
-void radixSort(Codes& v) {
+// How far a run is, in units of about equal cost (measured): drawing a bet (or, past half of all
+// bets, leaving one out or listing one) is kDrawUnits, one radix pass over a code (or faulting
+// its room in) kPassUnits, storing a row kStoreUnits.
+constexpr std::int64_t kDrawUnits = 21;
+constexpr std::int64_t kPassUnits = 1;
+constexpr std::int64_t kStoreUnits = 13;
+// Units between two calls of the run's Progress; also the loops' chunk size.
+constexpr std::int64_t kStepUnits = std::int64_t{1} << 16;
+
+void radixSort(Codes& v, store::ProgressMeter& meter, std::int64_t base) {
     if (v.size() < 2) return;
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
     Codes tmp(v.size());
     tmp.resize(v.size());
     std::vector<std::size_t> count(kBuckets);
+    const std::size_t n = v.size();
+    // The first pass scatters over every page of `tmp` at once; faulting them in first, a chunk
+    // at a time, keeps that pause between two progress steps short.
+    for (std::size_t from = 0; from < n; from += kStepUnits) {
+        const std::size_t to = std::min(n, from + static_cast<std::size_t>(kStepUnits));
+        std::memset(tmp.data() + from, 0, (to - from) * sizeof(std::uint64_t));
+        meter.at(base + kPassUnits * static_cast<std::int64_t>(to));
+    }
     for (int pass = 0; pass < 4; ++pass) {
         const int shift = pass * kBits;
         std::fill(count.begin(), count.end(), 0);
@@ -156,7 +179,14 @@ void radixSort(Codes& v) {
             c = sum;
             sum += t;
         }
-        for (std::uint64_t x : v) tmp[count[(x >> shift) & (kBuckets - 1)]++] = x;
+        for (std::size_t from = 0; from < n; from += kStepUnits) {
+            const std::size_t to = std::min(n, from + static_cast<std::size_t>(kStepUnits));
+            for (std::size_t i = from; i < to; ++i) {
+                const std::uint64_t x = v[i];
+                tmp[count[(x >> shift) & (kBuckets - 1)]++] = x;
+            }
+            meter.at(base + kPassUnits * static_cast<std::int64_t>((pass + 1) * n + to));
+        }
         v.swap(tmp);
     }
 }
@@ -270,9 +300,10 @@ std::string keyText(std::uint64_t mask, Slots& slots) {
 // reaches `count`. Repeated keys (known from `seen` or refused by the table) are drawn again;
 // other refusals count, and kMaxFailures of them in a row end the run with the last error.
 void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Drawer& drawer,
-                BetBitmap& seen) {
+                BetBitmap& seen, store::ProgressMeter& meter) {
     int failures = 0;
     while (stored < count) {
+        meter.at(stored);
         const std::uint64_t mask = drawer.drawBet();
         const std::uint32_t rank = rankOf(mask);
         if (seen.test(rank)) continue;
@@ -307,22 +338,79 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
         failures = 0;
         ++stored;
     }
+    meter.finish();
 }
 
-// Stores `codes` (ascending, distinct) and makes row `current` (0-based among them) current.
-// Returns false, storing nothing, when the table cannot take them at once; the caller then goes
-// on with the guarded store.
-bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current) {
-    // The rows are distinct keys in key order, which is what the unique rule would keep.
+// The table's rows and current row, to put back when a run that stores row by row is cancelled.
+class Snapshot {
+public:
+    explicit Snapshot(const store::Table& t)
+        : m_layout(t.schema()), m_count(t.recordCount()), m_recNo(t.recNo()) {
+        const std::size_t rs = m_layout.recordSize();
+        m_packed.resize(static_cast<std::size_t>(m_count) * rs);
+        for (std::int64_t i = 0; i < m_count; ++i)
+            std::memcpy(m_packed.data() + static_cast<std::size_t>(i) * rs, t.rowAt(i).data, rs);
+    }
+    void restore(store::Table& t) {
+        t.openWithRecords(std::move(m_packed), m_count, m_layout);
+        t.setRecNo(m_recNo);
+    }
+
+private:
+    store::Schema m_layout;
+    std::int64_t m_count;
+    std::int64_t m_recNo;
+    std::vector<std::byte> m_packed;
+};
+
+// The guarded store into the emptied table; a cancel puts the rows the table held back.
+void guardedFromEmpty(store::Table& bets, std::int64_t count, Drawer& drawer, BetBitmap& seen,
+                      store::Progress* progress) {
+    store::ProgressMeter meter(progress, count, kStepUnits / 16);
+    Snapshot before(bets);
+    bets.EmptyDataSet();
+    try {
+        guardedRun(bets, 0, count, drawer, seen, meter);
+    } catch (const store::Cancelled&) {
+        before.restore(bets);
+        throw;
+    }
+}
+
+// Replaces the table's rows with `codes` (ascending, distinct) and makes row `current` (0-based
+// among them) current. The rows are distinct keys in key order, which is what the unique rule
+// would keep; they are written straight into the table's storage, beside the rows it holds until
+// they are complete. Returns false, storing nothing, when the table cannot take them at once;
+// the caller then goes on with the guarded store.
+bool storeSorted(store::Table& bets, const Codes& codes, std::size_t current,
+                 store::ProgressMeter& meter, std::int64_t base) {
     if (!store::SortedBetWriter::accepts(bets)) return false;
     store::SortedBetWriter writer(bets);
     Decoded d;
-    for (std::uint64_t code : codes) {
-        decode(code, d);
-        writer.append(std::string_view(d.key, static_cast<std::size_t>(d.keyLength)), d.numbers);
+    const std::size_t n = codes.size();
+    for (std::size_t from = 0; from < n; from += kStepUnits) {
+        const std::size_t to = std::min(n, from + static_cast<std::size_t>(kStepUnits));
+        for (std::size_t i = from; i < to; ++i) {
+            decode(codes[i], d);
+            writer.append(std::string_view(d.key, static_cast<std::size_t>(d.keyLength)),
+                          d.numbers);
+        }
+        meter.at(base + kStoreUnits * static_cast<std::int64_t>(to));
     }
+    meter.finish();
     writer.finish(static_cast<std::int64_t>(current));
     return true;
+}
+
+// What emptying the table raises, raised before anything is drawn: a closed table, a pending
+// row that cannot be stored. The rows themselves stay until the new ones are complete.
+void endPendingRow(store::Table& bets) {
+    if (!bets.isActive()) bets.EmptyDataSet();  // raises the closed table's error
+    if (!bets.isPending()) return;
+    if (bets.isModified())
+        bets.Post();
+    else
+        bets.Cancel();
 }
 
 }  // namespace
@@ -337,7 +425,7 @@ std::int64_t betsPossible(int available) {
 }
 
 void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
-             std::uint32_t seed) {
+             std::uint32_t seed, store::Progress* progress) {
     const std::uint64_t accepted = acceptedMask(lists);
     const int k = std::popcount(accepted);
     const std::int64_t possible = betsPossible(k);
@@ -357,20 +445,27 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
                                      (possible == 1 ? "." : "s."));
         }
     }
-    bets.EmptyDataSet();
-    if (count <= 0) return;
+    if (count <= 0) {
+        bets.EmptyDataSet();
+        return;
+    }
+    endPendingRow(bets);
     rng.reseed(seed);
     Drawer drawer(rng, accepted);
     BetBitmap seen;
 
     if (!store::hasBetLayout(bets)) {
-        guardedRun(bets, 0, count, drawer, seen);
+        guardedFromEmpty(bets, count, drawer, seen, progress);
         return;
     }
 
     // Distinct bets, drawn until `count` (or, past half, the ones to leave out) are found.
     const bool complement = static_cast<std::int64_t>(count) * 2 > possible;
     const std::int64_t draws = complement ? possible - count : count;
+    // Past half, the bets left out are drawn and then every possible bet is listed.
+    const std::int64_t drawUnits = kDrawUnits * (complement ? draws + possible : count);
+    const std::int64_t sortUnits = 5 * kPassUnits * count;  // faulting in, four passes
+    store::ProgressMeter meter(progress, drawUnits + sortUnits + kStoreUnits * count, kStepUnits);
     Codes codes;
     std::uint64_t lastCode = 0;
     if (!complement) {
@@ -392,9 +487,10 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
                 lastCode = codeOf(masks[b]);
                 codes.push_back(lastCode);
             }
+            meter.at(kDrawUnits * static_cast<std::int64_t>(codes.size()));
         }
     } else {
-        for (std::int64_t found = 0; found < draws;)
+        for (std::int64_t found = 0; found < draws; meter.at(kDrawUnits * found))
             if (seen.set(rankOf(drawer.drawBet()))) ++found;
         // Every bet of the available numbers that was not left out.
         codes.reserve(static_cast<std::size_t>(count));
@@ -403,7 +499,7 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
         for (int n = 1; n <= 60; ++n)
             if (accepted & (std::uint64_t{1} << n)) pool[size++] = n;
         int idx[kSlots] = {0, 1, 2, 3, 4, 5};
-        for (;;) {
+        for (std::int64_t listed = draws;; meter.at(kDrawUnits * ++listed)) {
             std::uint64_t mask = 0;
             for (int i : idx) mask |= std::uint64_t{1} << pool[i];
             if (!seen.test(rankOf(mask))) codes.push_back(codeOf(mask));
@@ -414,23 +510,22 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
             for (int t = s + 1; t < kSlots; ++t) idx[t] = idx[t - 1] + 1;
         }
     }
-    radixSort(codes);
+    radixSort(codes, meter, drawUnits);
     const std::size_t current =
         complement ? static_cast<std::size_t>(drawer.below(static_cast<std::int64_t>(codes.size())))
                    : static_cast<std::size_t>(
                          std::lower_bound(codes.begin(), codes.end(), lastCode) - codes.begin());
-    bool done = false;
     try {
-        done = storeSorted(bets, codes, current);
+        if (storeSorted(bets, codes, current, meter, drawUnits + sortUnits)) return;
+    } catch (const store::Cancelled&) {
+        throw;
     } catch (const std::exception&) {
-        bets.Cancel();
-        done = false;
+        // Memory ran out on the way.
     }
-    if (done) return;
     // The rows could not go in at once: go on one guarded bet at a time.
     codes.reset();
     seen.clear();
-    guardedRun(bets, bets.recordCount(), count, drawer, seen);
+    guardedFromEmpty(bets, count, drawer, seen, progress);
 }
 
 }  // namespace generate

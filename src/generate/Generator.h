@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "store/Progress.h"
 #include "store/Table.h"
 
 namespace generate {
@@ -70,9 +71,11 @@ std::int64_t betsPossible(int available);
 // The "Iniciar" run: empties `bets` and fills it with `count` distinct random bets.
 // Refuses, before emptying anything, a run that cannot finish (std::runtime_error, Portuguese
 // text). A table that keeps refusing rows for another reason than a repeated key ends the run with
-// its last error after kMaxFailures refusals in a row.
+// its last error after kMaxFailures refusals in a row. `progress` (if any) hears how far the run
+// is; when it says stop the run throws store::Cancelled and `bets` holds its rows and current row
+// as before (a pending row ended as emptying does: posted when changed, else dropped).
 void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
-             std::uint32_t seed);
+             std::uint32_t seed, store::Progress* progress = nullptr);
 
 // Refusals in a row, other than repeated keys, after which a run gives up.
 inline constexpr int kMaxFailures = 1000;

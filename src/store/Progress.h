@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace store {
@@ -11,8 +12,8 @@ class Progress {
 public:
     virtual ~Progress() = default;
     // `done` units of `total` are finished (units are the work's own: bets, bytes, rows, pages).
-    // Returns false when the user asked to stop; the work then undoes what it did and throws
-    // Cancelled.
+    // A part of the work that ends tells done == total. Returns false when the user asked to
+    // stop; the work then undoes what it did and throws Cancelled.
     virtual bool step(std::int64_t done, std::int64_t total) = 0;
 };
 
@@ -21,6 +22,37 @@ public:
 class Cancelled : public std::runtime_error {
 public:
     Cancelled() : std::runtime_error("cancelled") {}
+};
+
+// What a loop calls with its count of finished units: it tells its Progress once `every` more
+// units are done and throws Cancelled when told to stop. Without a Progress each call is one
+// comparison, so a loop can call it for every unit.
+class ProgressMeter {
+public:
+    // Work of `total` units; tells the Progress (if any) that it starts.
+    ProgressMeter(Progress* progress, std::int64_t total, std::int64_t every)
+        : m_progress(progress), m_total(total), m_every(every > 0 ? every : 1) {
+        if (m_progress) tell(0);
+    }
+    // `done` units are finished; tells the Progress when it is due.
+    void at(std::int64_t done) {
+        if (done >= m_next) tell(done);
+    }
+    // Tells the Progress now (when there is one); throws Cancelled when it says stop.
+    void tell(std::int64_t done) {
+        if (!m_progress) return;
+        m_next = done + m_every;
+        if (!m_progress->step(done, m_total)) throw Cancelled();
+    }
+    // The whole work is done.
+    void finish() { tell(m_total); }
+    std::int64_t total() const { return m_total; }
+
+private:
+    Progress* m_progress;
+    std::int64_t m_total;
+    std::int64_t m_every;
+    std::int64_t m_next = std::numeric_limits<std::int64_t>::max();
 };
 
 }  // namespace store

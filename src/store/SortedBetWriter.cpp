@@ -10,7 +10,7 @@ namespace {
 
 Table& accepted(Table& t) {
     if (!SortedBetWriter::accepts(t))
-        throw std::logic_error("sorted bets go only into an empty bet table");
+        throw std::logic_error("sorted bets go only into an open bet table");
     return t;
 }
 
@@ -23,7 +23,7 @@ std::vector<std::byte> emptyRecord(const Schema& s) {
 }  // namespace
 
 bool SortedBetWriter::accepts(const Table& t) {
-    return hasBetLayout(t) && t.state() == TableState::Browse && t.recordCount() == 0;
+    return hasBetLayout(t) && t.state() == TableState::Browse;
 }
 
 SortedBetWriter::SortedBetWriter(Table& bets)

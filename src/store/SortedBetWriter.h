@@ -13,11 +13,13 @@ namespace store {
 
 // Fills a table of the bet layout with rows given in key order, written straight into its
 // storage: no post, no key search and no notice per row, one refresh of the views at the end.
-// The rows become the table's in finish(); a writer dropped before that stores nothing.
+// The rows become the table's in finish(), in place of those it held until then; a writer
+// dropped before that stores nothing and the table keeps its rows (a cancelled run loses
+// nothing).
 class SortedBetWriter {
 public:
     // Whether `t` can be filled this way: of the bet layout (hasBetLayout), open with no
-    // pending row, and empty.
+    // pending row.
     static bool accepts(const Table& t);
 
     // Throws std::logic_error unless accepts(bets). Nothing else may change `bets` until

@@ -97,6 +97,17 @@ void storeRow(Table& t, const std::string& key) {
     testing_support::storeBet(t, key, {});
 }
 
+// Records what a run tells and asks it to stop at call number `stopAt` (from 1; 0: never).
+struct StopAt : store::Progress {
+    int stopAt = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    explicit StopAt(int n) : stopAt(n) {}
+    bool step(std::int64_t done, std::int64_t total) override {
+        calls.emplace_back(done, total);
+        return static_cast<int>(calls.size()) != stopAt;
+    }
+};
+
 }  // namespace
 
 TEST(DiscardLists, StartWithSixtyAvailableAndNoneDiscarded) {
@@ -391,6 +402,95 @@ TEST(Iniciar, KeyViolationsOnACutKeyAreRefusalsNotRepeats) {
     }
     EXPECT_EQ(t.recordCount(), 20);
     EXPECT_EQ(t.state(), store::TableState::Browse);
+}
+
+// How far a run is: from 0 to the whole, never back, the whole fixed, and often enough that a
+// long run can be stopped part-way (every path: plain, past half of all bets, the guarded store).
+TEST(IniciarProgress, GoesFromNothingToTheWholeOnEveryPath) {
+    struct Case {
+        const char* path;
+        int count;
+        DiscardLists lists;
+        bool apostaTable;
+        std::size_t fewestCalls;
+    } cases[] = {
+        {"plain", 200000, DiscardLists{}, true, 50},
+        {"past half", 600, keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), true, 2},
+        {"guarded", 84, keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9}), false, 2},
+    };
+    for (const Case& c : cases) {
+        auto fields = store::apostaFields("Chave");
+        if (!c.apostaTable)
+            fields.push_back(
+                {"OBS", store::FieldKind::Text, 5, "Obs", 5, store::Alignment::Left, true});
+        Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+        t.open();
+        TestSource rng;
+        StopAt progress(0);
+        iniciar(t, c.count, c.lists, rng, 3, &progress);
+        EXPECT_EQ(t.recordCount(), c.count) << c.path;
+        const auto& calls = progress.calls;
+        ASSERT_GE(calls.size(), c.fewestCalls) << c.path;
+        EXPECT_EQ(calls.front().first, 0) << c.path;
+        EXPECT_EQ(calls.back().first, calls.back().second) << c.path;
+        for (std::size_t i = 1; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].second, calls[0].second) << c.path;
+            EXPECT_GE(calls[i].first, calls[i - 1].first) << c.path << " call " << i;
+            EXPECT_LE(calls[i].first, calls[i].second) << c.path << " call " << i;
+        }
+    }
+}
+
+// A run stopped at any point leaves the table with the rows and current row it had, on every
+// path; the stop comes out as store::Cancelled.
+TEST(IniciarProgress, AStoppedRunLeavesTheTableAsItWas) {
+    struct Case {
+        const char* path;
+        int count;
+        DiscardLists lists;
+        bool apostaTable;
+    } cases[] = {
+        {"plain", 200000, DiscardLists{}, true},
+        {"past half", 600, keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), true},
+        {"guarded", 84, keepingOnly({1, 2, 3, 4, 5, 6, 7, 8, 9}), false},
+    };
+    for (const Case& c : cases) {
+        auto fields = store::apostaFields("Chave");
+        if (!c.apostaTable)
+            fields.push_back(
+                {"OBS", store::FieldKind::Text, 5, "Obs", 5, store::Alignment::Left, true});
+        // How many calls a whole run makes, then stop at the first, one inside, and the last.
+        int calls = 0;
+        {
+            Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+            t.open();
+            TestSource rng;
+            StopAt count(0);
+            iniciar(t, c.count, c.lists, rng, 3, &count);
+            calls = static_cast<int>(count.calls.size());
+        }
+        for (int stop : {1, (calls + 1) / 2, calls}) {
+            Table t("ClientDataSet1", fields, store::TableOrder::ByUniqueKey, "CHAVE");
+            t.open();
+            TestSource rng;
+            iniciar(t, 40, DiscardLists{}, rng, 11);
+            t.setRecNo(17);
+            const auto before = walk(t);
+            t.setRecNo(17);
+            StopAt progress(stop);
+            EXPECT_THROW(iniciar(t, c.count, c.lists, rng, 3, &progress), store::Cancelled)
+                << c.path << " stopped at " << stop;
+            EXPECT_EQ(progress.calls.size(), static_cast<std::size_t>(stop)) << c.path;
+            EXPECT_EQ(t.state(), store::TableState::Browse) << c.path;
+            EXPECT_EQ(t.recNo(), 17) << c.path << " stopped at " << stop;
+            const auto after = walk(t);
+            ASSERT_EQ(after.size(), before.size()) << c.path << " stopped at " << stop;
+            for (std::size_t i = 0; i < after.size(); ++i) {
+                EXPECT_EQ(after[i].key, before[i].key) << c.path;
+                EXPECT_EQ(after[i].numbers, before[i].numbers) << c.path;
+            }
+        }
+    }
 }
 
 TEST(BetsPossible, CountsSetsOfSix) {

@@ -153,19 +153,13 @@ TEST(SortedBetWriter, RefusesRowsThatBreakTheTablesRules) {
     }
 }
 
-TEST(SortedBetWriter, TakesOnlyAnOpenEmptyBetTable) {
+TEST(SortedBetWriter, TakesOnlyAnOpenBetTable) {
     auto fields = apostaFields("Chave");
     fields[kChave].size = 6;
     const struct {
         const char* name;
         std::function<std::unique_ptr<Table>()> make;
     } refused[] = {
-        {"rows stored",
-         [] {
-             auto t = makeBetTable();
-             testing_support::storeBet(*t, "1", {1});
-             return t;
-         }},
         {"closed",
          [] {
              auto t = makeBetTable();
@@ -204,4 +198,29 @@ TEST(SortedBetWriter, DroppedBeforeFinishStoresNothing) {
     EXPECT_EQ(t->recordCount(), 0);
     testing_support::storeBet(*t, "123456", {1, 2, 3, 4, 5, 6});
     EXPECT_EQ(t->recordCount(), 1);
+}
+
+// A table with rows keeps them, and its current row, until finish() puts the new ones in their
+// place; a writer dropped before that leaves them as they were.
+TEST(SortedBetWriter, ATableKeepsItsRowsUntilFinish) {
+    auto t = makeBetTable();
+    for (const char* key : {"111111", "222222", "333333"})
+        testing_support::storeBet(*t, key, {1, 2, 3, 4, 5, 6});
+    t->setRecNo(2);
+    const auto before = records(*t);
+    {
+        SortedBetWriter w(*t);
+        for (int i = 0; i < 2000; ++i)
+            w.append(std::to_string(100000 + i), std::array<std::int32_t, 6>{1, 2, 3, 4, 5, 6});
+        EXPECT_EQ(records(*t), before);
+    }
+    EXPECT_EQ(records(*t), before);
+    EXPECT_EQ(t->recNo(), 2);
+    SortedBetWriter w(*t);
+    w.append("1", std::array<std::int32_t, 6>{1, 2, 3, 4, 5, 6});
+    w.append("2", std::array<std::int32_t, 6>{1, 2, 3, 4, 5, 6});
+    w.finish(1);
+    EXPECT_EQ(t->recordCount(), 2);
+    EXPECT_EQ(t->recNo(), 2);
+    EXPECT_EQ(t->rowAt(0).text(kChave), "1");
 }
