@@ -5,6 +5,7 @@
 
 #include "store/BetScan.h"
 #include "store/CountedBetWriter.h"
+#include "store/TableSnapshot.h"
 #include "store/ViewsGuard.h"
 
 namespace check {
@@ -72,8 +73,10 @@ private:
 // with no store but a byte each and no branch on the outcome, then only the bets that hit are
 // written. The usual bet is counted from the numbers as the store packs them (all small, which
 // the packed forms tell at once); any other goes the general way.
-void scan(store::BetScan& bets, store::CountedBetWriter& out, const Draw& draw) {
+void scan(store::BetScan& bets, store::CountedBetWriter& out, const Draw& draw,
+          store::ProgressMeter& meter) {
     using Packing = store::BetScan::Packing;
+    std::int64_t checked = 0;
     bets.toEnd([&]<Packing P>(const store::BetScan::Run<P>& run) {
         constexpr std::int64_t kSpan = 64;
         const std::int64_t total = run.size();
@@ -103,6 +106,7 @@ void scan(store::BetScan& bets, store::CountedBetWriter& out, const Draw& draw) 
             }
             for (int k = 0; k < found; ++k) out.append(hits[k], run, from + which[k]);
         }
+        meter.at(checked += total);
     });
 }
 
@@ -114,13 +118,30 @@ void storeResult(store::Table& results, int hits, const std::int32_t (&numbers)[
     results.Post();
 }
 
+// What emptying the result table raises, raised before the walk: a closed table, a pending row
+// that cannot be stored. Its rows stay until the new ones are found.
+void endPendingRow(store::Table& results) {
+    if (!results.isActive()) results.EmptyDataSet();  // raises the closed table's error
+    if (!results.isPending()) return;
+    if (results.isModified())
+        results.Post();
+    else
+        results.Cancel();
+}
+
+// Bets between two calls of the run's Progress.
+constexpr std::int64_t kStepRows = std::int64_t{1} << 16;
+
 }  // namespace
 
-void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn) {
+void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn,
+              store::Progress* progress) {
     store::ViewsGuard resume(bets);
+    store::ProgressMeter meter(progress, bets.recordCount(), kStepRows);
+    const std::int64_t startRow = bets.recNo();
     bets.First();
-    results.EmptyDataSet();
-    // Results copy the bets' numbers: as wide as the bets' (cheap, the table is empty).
+    endPendingRow(results);
+    // Results copy the bets' numbers: as wide as the bets'.
     if (bets.schema().intWidth() == store::IntWidth::Wide) results.widenNumbers();
 
     std::array<store::Field, 6> fields{bets.FieldByName("DEZENA1"), bets.FieldByName("DEZENA2"),
@@ -132,29 +153,44 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
 
     if (!direct) {
         // Any other pair of tables: one post per hit, as the command is defined.
+        store::TableSnapshot before(results);
+        results.EmptyDataSet();
         std::int32_t v[6];
-        for (; !bets.Eof(); bets.Next()) {
-            for (int i = 0; i < 6; ++i) v[i] = fields[static_cast<std::size_t>(i)].asInteger();
-            const int hits = draw.hits(v);
-            if (hits > 0) storeResult(results, hits, v);
+        try {
+            for (std::int64_t checked = 0; !bets.Eof(); bets.Next(), meter.at(++checked)) {
+                for (int i = 0; i < 6; ++i) v[i] = fields[static_cast<std::size_t>(i)].asInteger();
+                const int hits = draw.hits(v);
+                if (hits > 0) storeResult(results, hits, v);
+            }
+            meter.finish();
+        } catch (const store::Cancelled&) {
+            before.restore(results);
+            bets.setRecNo(startRow);
+            throw;
         }
         return;
     }
 
-    // Both tables are open with no pending row (First and EmptyDataSet saw to that), so
+    // Both tables are open with no pending row (First and endPendingRow saw to that), so
     // storing the rows raises no table error; only running out of memory can end the walk
-    // early, and then the rows found so far are stored before the error goes on.
+    // early, and then the rows found so far are stored before the error goes on. The result
+    // table keeps its rows until the walk is done: a cancel leaves them (the writer, dropped,
+    // stores nothing).
     store::CountedBetWriter out(results, scanned, kMaxHits);
     try {
-        scan(scanned, out, draw);
+        scan(scanned, out, draw, meter);
+        meter.finish();
+    } catch (const store::Cancelled&) {
+        bets.setRecNo(startRow);
+        throw;
     } catch (...) {
         try {
-            out.finish();
+            out.finishReplacing();
         } catch (...) {
         }
         throw;
     }
-    out.finish();
+    out.finishReplacing();
 }
 
 }  // namespace check

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "store/Progress.h"
 #include "store/Table.h"
 
 namespace check {
@@ -10,6 +11,9 @@ namespace check {
 // The "Conferir" run: refills `results` with every bet of `bets` that hits `drawn`,
 // with the hit count as CHAVE. The bets' views are suspended for the walk and resumed
 // on every way out. An error of either table ends the run; the result rows found before it stay.
-void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn);
+// `progress` (if any) hears how many bets are checked; when it says stop the run throws
+// store::Cancelled, `results` holds the rows it had and `bets` is back on its current row.
+void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn,
+              store::Progress* progress = nullptr);
 
 }  // namespace check

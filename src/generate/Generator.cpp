@@ -8,6 +8,7 @@
 #include "store/BetTables.h"
 #include "store/LargeBlocks.h"
 #include "store/SortedBetWriter.h"
+#include "store/TableSnapshot.h"
 
 // How a run draws and stores its bets, and why it is the same as drawing bet after bet:
 //
@@ -341,33 +342,11 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
     meter.finish();
 }
 
-// The table's rows and current row, to put back when a run that stores row by row is cancelled.
-class Snapshot {
-public:
-    explicit Snapshot(const store::Table& t)
-        : m_layout(t.schema()), m_count(t.recordCount()), m_recNo(t.recNo()) {
-        const std::size_t rs = m_layout.recordSize();
-        m_packed.resize(static_cast<std::size_t>(m_count) * rs);
-        for (std::int64_t i = 0; i < m_count; ++i)
-            std::memcpy(m_packed.data() + static_cast<std::size_t>(i) * rs, t.rowAt(i).data, rs);
-    }
-    void restore(store::Table& t) {
-        t.openWithRecords(std::move(m_packed), m_count, m_layout);
-        t.setRecNo(m_recNo);
-    }
-
-private:
-    store::Schema m_layout;
-    std::int64_t m_count;
-    std::int64_t m_recNo;
-    std::vector<std::byte> m_packed;
-};
-
 // The guarded store into the emptied table; a cancel puts the rows the table held back.
 void guardedFromEmpty(store::Table& bets, std::int64_t count, Drawer& drawer, BetBitmap& seen,
                       store::Progress* progress) {
     store::ProgressMeter meter(progress, count, kStepUnits / 16);
-    Snapshot before(bets);
+    store::TableSnapshot before(bets);
     bets.EmptyDataSet();
     try {
         guardedRun(bets, 0, count, drawer, seen, meter);

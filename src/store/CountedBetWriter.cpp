@@ -41,6 +41,11 @@ CountedBetWriter::CountedBetWriter(Table& results, const BetScan& source, int ma
     }
 }
 
+std::int64_t CountedBetWriter::finishReplacing() {
+    m_table.EmptyDataSet();
+    return finish();
+}
+
 std::int64_t CountedBetWriter::finish() {
     // In the counts' text order, so that the table links them in as they are.
     std::vector<int> order(m_chains.size());

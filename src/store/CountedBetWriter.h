@@ -52,6 +52,9 @@ public:
     // row of its count), as a run of posts in append order would leave it. The writer takes no
     // rows after it; a second call stores nothing.
     std::int64_t finish();
+    // As finish(), the rows taking the place of those the table held until then. A writer
+    // dropped before either stores nothing, and the table keeps its rows.
+    std::int64_t finishReplacing();
 
 private:
     Table& m_table;

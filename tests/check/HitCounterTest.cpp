@@ -307,3 +307,72 @@ TEST(Conferir, MatchesTheDefinitionOnAnyNumbers) {
         }
     }
 }
+
+namespace {
+
+// Records what a run tells and asks it to stop at call number `stopAt` (from 1; 0: never).
+struct StopAt : store::Progress {
+    int stopAt = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    explicit StopAt(int n) : stopAt(n) {}
+    bool step(std::int64_t done, std::int64_t total) override {
+        calls.emplace_back(done, total);
+        return static_cast<int>(calls.size()) != stopAt;
+    }
+};
+
+// `n` bets with the numbers i % 50 + 1 ... + 6 and distinct keys, loaded at once.
+void fillBets(Table& bets, int n) {
+    const store::Schema& s = bets.schema();
+    std::vector<std::byte> packed(static_cast<std::size_t>(n) * s.recordSize());
+    for (int i = 0; i < n; ++i) {
+        std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
+        s.clear(rec);
+        s.setText(rec, store::kChave, "k" + std::to_string(i));
+        for (int j = 0; j < 6; ++j) s.setInteger(rec, store::kDezena1 + j, i % 50 + 1 + j);
+    }
+    bets.openWithRecords(std::move(packed), n);
+}
+
+}  // namespace
+
+// A check tells how many bets it has walked, from none to all; stopped at any point, on either
+// path (straight into the result table's storage, or one post a hit), the result table keeps
+// the rows of the check before, the bet table its current row, and its views run again.
+TEST(Conferir, AStoppedCheckLeavesBothTablesAsTheyWere) {
+    for (const bool usualResults : {true, false}) {
+        SCOPED_TRACE(usualResults ? "usual result table" : "result table of another layout");
+        auto fields = store::apostaFields("Acertos");
+        if (!usualResults)
+            fields.push_back(
+                {"OBS", store::FieldKind::Text, 3, "Obs", 3, store::Alignment::Left, true});
+        auto bets = store::makeBetTable();
+        fillBets(*bets, 200000);
+        Table results("ClientDataSet2", fields, store::TableOrder::ByKey, "CHAVE");
+        results.open();
+        conferir(*bets, results, {1, 2, 0, 0, 0, 0});  // the check before
+        const auto before = rows(results);
+        ASSERT_FALSE(before.empty());
+
+        StopAt whole(0);
+        conferir(*bets, results, {3, 4, 5, 0, 0, 0}, &whole);
+        ASSERT_GE(whole.calls.size(), 3u);
+        EXPECT_EQ(whole.calls.front(), (std::pair<std::int64_t, std::int64_t>{0, 200000}));
+        EXPECT_EQ(whole.calls.back(), (std::pair<std::int64_t, std::int64_t>{200000, 200000}));
+        for (std::size_t i = 1; i < whole.calls.size(); ++i)
+            EXPECT_GE(whole.calls[i].first, whole.calls[i - 1].first);
+        conferir(*bets, results, {1, 2, 0, 0, 0, 0});
+
+        const int calls = static_cast<int>(whole.calls.size());
+        for (int stop : {1, calls / 2, calls}) {
+            bets->setRecNo(1234);
+            StopAt progress(stop);
+            EXPECT_THROW(conferir(*bets, results, {3, 4, 5, 0, 0, 0}, &progress), store::Cancelled)
+                << "stopped at " << stop;
+            EXPECT_EQ(bets->recNo(), 1234) << "stopped at " << stop;
+            EXPECT_FALSE(bets->controlsDisabled());
+            EXPECT_EQ(results.state(), store::TableState::Browse);
+            EXPECT_EQ(rows(results), before) << "stopped at " << stop;
+        }
+    }
+}

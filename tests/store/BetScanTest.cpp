@@ -284,3 +284,26 @@ TEST(CountedBetWriter, TakesOnlyAnotherOpenResultTableAndReadableNumbers) {
     EXPECT_FALSE(CountedBetWriter::accepts(*results, scan)) << "closed";
     EXPECT_THROW(CountedBetWriter(*results, scan, 36), std::logic_error);
 }
+
+// finishReplacing() puts the rows in place of those the results held; a writer dropped before
+// it leaves those rows as they were.
+TEST(CountedBetWriter, ReplacesTheRowsOnlyWhenFinished) {
+    auto bets = tableOf(layouts()[0]);
+    fill(*bets, layouts()[0], 100);
+    auto results = tableOf(layouts()[2]);
+    post(*results, 5, {1, 2, 3, 4, 5, 6});
+    post(*results, 30, {9, 9, 9, 9, 9, 9});
+    const auto before = records(*results);
+    for (const bool finished : {false, true}) {
+        bets->First();
+        BetScan scan(*bets);
+        CountedBetWriter out(*results, scan, 36);
+        scan.toEnd([&](const auto& run) {
+            for (std::int64_t i = 0; i < run.size(); ++i) out.append(1, run, i);
+        });
+        EXPECT_EQ(records(*results), before);
+        if (!finished) continue;
+        EXPECT_EQ(out.finishReplacing(), 100);
+        EXPECT_EQ(results->recordCount(), 100);
+    }
+}
