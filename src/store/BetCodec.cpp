@@ -138,17 +138,17 @@ BetEncoding encodingOf(std::string_view head) {
     return i < head.size() && head[i] == '<' ? BetEncoding::Xml : BetEncoding::Neither;
 }
 
-void decodeBetFile(char* data, std::size_t size, Table& t) {
-    openDecoded(t, decodeBetRows(data, size, t));
+void decodeBetFile(char* data, std::size_t size, Table& t, Progress* progress) {
+    openDecoded(t, decodeBetRows(data, size, t, progress));
 }
 
-DecodedRows decodeBetRows(char* data, std::size_t size, const Table& t) {
+DecodedRows decodeBetRows(char* data, std::size_t size, const Table& t, Progress* progress) {
     const std::string_view view(data, size);
     switch (encodingOf(view)) {
         case BetEncoding::Binary:
-            return decodeBinary(view, t.schema(), t.name());
+            return decodeBinary(view, t.schema(), t.name(), progress);
         case BetEncoding::Xml:
-            return decodeXml(data, size, t.schema(), t.name());
+            return decodeXml(data, size, t.schema(), t.name(), progress);
         case BetEncoding::Neither:
             break;
     }

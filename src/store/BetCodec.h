@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Progress.h"
 #include "Table.h"
 
 namespace store {
@@ -77,14 +78,19 @@ inline constexpr std::array<unsigned char, 4> kPacketSignature{0x96, 0x19, 0xE0,
 bool hasXmlExtension(std::string_view name);
 
 // Whole stored rows of `t` (0 when closed) as a binary packet / an XML document.
-// Raise BetEncodeError for text the encoding cannot carry.
+// Raise BetEncodeError for text the encoding cannot carry. `progress` (if any) hears how many
+// rows are encoded; when it says stop they throw Cancelled.
 void encodeBinary(const Table& t, FileBuffer& out);
-void encodeXml(const Table& t, FileBuffer& out);
+void encodeXml(const Table& t, FileBuffer& out, Progress* progress = nullptr);
 std::string encodeBinary(const Table& t);
 // The binary packet in pieces of about a megabyte, handed to `sink` in order; when this
 // raises, some pieces may have gone out already.
-void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink);
+void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink,
+                  Progress* progress = nullptr);
 std::string encodeXml(const Table& t);
+
+// Rows between two calls of a codec's Progress.
+inline constexpr std::int64_t kCodecStepRows = std::int64_t{1} << 16;
 
 // Rows decoded from a file, packed in the table's record layout at integer width `width`:
 // the table's own where every number fits it, else wide (a file may hold any 32-bit number).
@@ -103,24 +109,26 @@ void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes);
 
 // Decodes a binary packet / an XML document for a table of schema `schema` named `tableName`.
 // Format faults raise BetFormatError; a missing or mistyped field raises TableError.
-// decodeXml parses `doc` in place and so changes it.
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema,
-                         const std::string& tableName);
+// decodeXml parses `doc` in place and so changes it. `progress` (if any) hears how many rows
+// are decoded; when it says stop they throw Cancelled.
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName,
+                         Progress* progress = nullptr);
 DecodedRows decodeXml(char* doc, std::size_t size, const Schema& schema,
-                      const std::string& tableName);
+                      const std::string& tableName, Progress* progress = nullptr);
 inline DecodedRows decodeXml(std::string& doc, const Schema& schema, const std::string& tableName) {
     return decodeXml(doc.data(), doc.size(), schema, tableName);
 }
 
 // Decodes `bytes` in whichever encoding they are and opens `t` on the rows; `t` is left as it
 // was (closed, in a load) when this raises. Empty `bytes` are a format error here: the zero-byte
-// rule belongs to LoadFromFile. `bytes` may be changed.
-void decodeBetFile(char* bytes, std::size_t size, Table& t);
+// rule belongs to LoadFromFile. `bytes` may be changed. `progress` as for the decoders.
+void decodeBetFile(char* bytes, std::size_t size, Table& t, Progress* progress = nullptr);
 inline void decodeBetFile(std::string& bytes, Table& t) {
     decodeBetFile(bytes.data(), bytes.size(), t);
 }
 // As decodeBetFile, giving the rows for `t` rather than opening it on them.
-DecodedRows decodeBetRows(char* bytes, std::size_t size, const Table& t);
+DecodedRows decodeBetRows(char* bytes, std::size_t size, const Table& t,
+                          Progress* progress = nullptr);
 
 namespace detail {
 

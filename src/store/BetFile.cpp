@@ -85,6 +85,14 @@ struct TempFile {
     }
 };
 
+// The bar of a save or a load, in thousandths: an XML save encodes, then writes; a load reads,
+// then decodes.
+constexpr std::int64_t kWhole = 1000;
+constexpr std::int64_t kXmlEncodeShare = 800;
+constexpr std::int64_t kReadShare = 125;
+// Bytes a read or a write takes at a time, so that the bar moves while large files go through.
+constexpr std::size_t kIoPiece = std::size_t{8} << 20;
+
 bool writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -167,10 +175,11 @@ bool takeOwner(int fd, const struct stat& target) {
     return ::fchown(fd, target.st_uid, target.st_gid) == 0;
 }
 
-// The whole table in the chosen encoding, in memory.
-void encodeAll(const Table& bets, bool xml, FileBuffer& out) {
+// The whole table in the chosen encoding, in memory; `progress` hears how far the (slow) XML
+// encoding is.
+void encodeAll(const Table& bets, bool xml, FileBuffer& out, Progress* progress) {
     if (xml)
-        encodeXml(bets, out);
+        encodeXml(bets, out, progress);
     else
         encodeBinary(bets, out);
 }
@@ -181,7 +190,7 @@ bool savesAsXml(std::string_view path) {
     return hasXmlExtension(path);
 }
 
-void SaveToFile(Table& bets, const std::string& path) {
+void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
     if (!bets.isActive()) return;
     const std::string shown = fullPath(path);
     const SaveTarget target = saveTarget(shown);
@@ -240,9 +249,10 @@ void SaveToFile(Table& bets, const std::string& path) {
     if (!atomic) {
         // In place: the whole content is made in memory first, so that nothing is written
         // unless all of it can be, and the room for it is taken before the first byte.
+        // A stop can come while the content is made; once the file is written to, not.
         FileBuffer data;
         try {
-            encodeAll(bets, xml, data);
+            encodeAll(bets, xml, data, progress);
         } catch (const BetEncodeError& e) {
             failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
         }
@@ -269,13 +279,25 @@ void SaveToFile(Table& bets, const std::string& path) {
     try {
         if (xml) {
             FileBuffer data;
-            encodeXml(bets, data);
-            if (!writeAll(tmp.fd.fd, data.view())) failWith(Step::Write, shown, errno);
+            ProgressPart encoding(progress, 0, kXmlEncodeShare, kWhole);
+            encodeXml(bets, data, encoding.get());
+            ProgressPart writing(progress, kXmlEncodeShare, kWhole - kXmlEncodeShare, kWhole);
+            const std::string_view all = data.view();
+            ProgressMeter meter(writing.get(), static_cast<std::int64_t>(all.size()), 1);
+            for (std::size_t at = 0; at < all.size(); at += kIoPiece) {
+                if (!writeAll(tmp.fd.fd, all.substr(at, kIoPiece)))
+                    failWith(Step::Write, shown, errno);
+                meter.at(static_cast<std::int64_t>(std::min(all.size(), at + kIoPiece)));
+            }
+            meter.finish();
         } else {
             // Written piece by piece as it is encoded; a failure leaves only the temporary file.
-            encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
-            });
+            encodeBinary(
+                bets,
+                [&](std::string_view piece) {
+                    if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
+                },
+                progress);
         }
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
@@ -293,7 +315,7 @@ void SaveToFile(Table& bets, const std::string& path) {
 
 namespace {
 
-void loadClosed(Table& bets, const std::string& path) {
+void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     const std::string shown = fullPath(path);
 
     // Non-blocking so that a pipe or a device cannot hang the load; only regular files are read.
@@ -311,9 +333,12 @@ void loadClosed(Table& bets, const std::string& path) {
     FileBuffer bytes(size + 1);
     bytes.resize(size + 1);
     std::size_t got = 0;
+    ProgressPart reading(progress, 0, kReadShare, kWhole);
+    ProgressMeter meter(reading.get(), static_cast<std::int64_t>(size), 1);
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
+        meter.at(static_cast<std::int64_t>(got));
+        const ssize_t n = ::read(in.fd, bytes.data() + got, std::min(kIoPiece, bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR) continue;
             failWith(Step::Read, shown, errno);
@@ -328,8 +353,9 @@ void loadClosed(Table& bets, const std::string& path) {
         return;
     }
     DecodedRows rows;
+    ProgressPart decoding(progress, kReadShare, kWhole - kReadShare, kWhole);
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
+        rows = decodeBetRows(bytes.data(), bytes.size(), bets, decoding.get());
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
@@ -341,16 +367,17 @@ void loadClosed(Table& bets, const std::string& path) {
 
 }  // namespace
 
-void LoadFromFile(Table& bets, const std::string& path) {
+void LoadFromFile(Table& bets, const std::string& path, Progress* progress) {
     // A pending row is dropped; the views show no rows while the file is read.
     Table::Closed before = bets.closeKeeping();
     try {
-        loadClosed(bets, path);
+        loadClosed(bets, path, progress);
     } catch (...) {
         // A load that fails must not cost the user the bets on screen (a mistyped name would
-        // otherwise hide them until a later load): the table opens again exactly as it was,
-        // its rows, current row and pending row, and then the error is shown. The table
-        // changes nothing until the new rows are complete, so the old ones are still there.
+        // otherwise hide them until a later load), nor one stopped by the user: the table opens
+        // again exactly as it was, its rows, current row and pending row, and then the error is
+        // shown. The table changes nothing until the new rows are complete, so the old ones are
+        // still there.
         bets.reopen(std::move(before));
         throw;
     }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "BetFileError.h"
+#include "Progress.h"
 #include "Table.h"
 
 namespace store {
@@ -21,13 +22,17 @@ bool savesAsXml(std::string_view path);
 
 // Writes the whole bet table to `path`: XML when the extension is ".xml" (any case), binary
 // otherwise. A closed table writes nothing. Errors: BetFileError ("Cannot create file "<path>".
-// <reason>", "Cannot write file ..."), a refused post.
-void SaveToFile(Table& bets, const std::string& path);
+// <reason>", "Cannot write file ..."), a refused post. `progress` (if any) hears how far the
+// writing is; when it says stop the save throws Cancelled, leaving the file as it was (no
+// temporary file stays behind).
+void SaveToFile(Table& bets, const std::string& path, Progress* progress = nullptr);
 
 // Replaces the bet table with the file's rows, either encoding (told by the content). On failure
 // the table keeps the rows, current row and pending row it had. Errors: BetFileError ("Cannot
 // open file "<path>". <reason>", "File ... is not a valid bet file: ..."), the TableError of a
-// field missing or of the wrong type, a refused post.
-void LoadFromFile(Table& bets, const std::string& path);
+// field missing or of the wrong type, a refused post. `progress` (if any) hears how far the
+// reading and decoding are; when it says stop the load throws Cancelled and the table is open
+// again on the rows and current row it had.
+void LoadFromFile(Table& bets, const std::string& path, Progress* progress = nullptr);
 
 }  // namespace store

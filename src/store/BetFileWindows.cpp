@@ -239,7 +239,7 @@ bool savesAsXml(std::string_view path) {
     return hasXmlExtension(path);
 }
 
-void SaveToFile(Table& bets, const std::string& path) {
+void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
     if (!bets.isActive()) return;
     const std::wstring full = fullWide(wide(path));
     const std::string shown = utf8(full);
@@ -273,14 +273,19 @@ void SaveToFile(Table& bets, const std::string& path) {
     }
 
     try {
+        // How far the encoding is; a stop leaves only the temporary file, which goes.
         if (xml) {
             FileBuffer data;
-            encodeXml(bets, data);
+            encodeXml(bets, data, progress);
             if (!writeAll(tmp.file.h, data.view())) failWith(Step::Write, shown, ::GetLastError());
         } else {
-            encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.file.h, piece)) failWith(Step::Write, shown, ::GetLastError());
-            });
+            encodeBinary(
+                bets,
+                [&](std::string_view piece) {
+                    if (!writeAll(tmp.file.h, piece))
+                        failWith(Step::Write, shown, ::GetLastError());
+                },
+                progress);
         }
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
@@ -304,7 +309,7 @@ void SaveToFile(Table& bets, const std::string& path) {
 
 namespace {
 
-void loadClosed(Table& bets, const std::string& path) {
+void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     const std::wstring full = fullWide(wide(path));
     const std::string shown = utf8(full);
     const std::wstring name = openable(full);
@@ -344,7 +349,7 @@ void loadClosed(Table& bets, const std::string& path) {
     }
     DecodedRows rows;
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
+        rows = decodeBetRows(bytes.data(), bytes.size(), bets, progress);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
@@ -356,14 +361,14 @@ void loadClosed(Table& bets, const std::string& path) {
 
 }  // namespace
 
-void LoadFromFile(Table& bets, const std::string& path) {
+void LoadFromFile(Table& bets, const std::string& path, Progress* progress) {
     // The views show no rows while the file is read.
     Table::Closed before = bets.closeKeeping();
     try {
-        loadClosed(bets, path);
+        loadClosed(bets, path, progress);
     } catch (...) {
-        // A failed load must not cost the user the bets on screen: the table opens again exactly
-        // as it was, its rows, current row and pending row (as in BetFile.cpp).
+        // A failed or stopped load must not cost the user the bets on screen: the table opens
+        // again exactly as it was, its rows, current row and pending row (as in BetFile.cpp).
         bets.reopen(std::move(before));
         throw;
     }

@@ -281,10 +281,12 @@ void encodeBinary(const Table& t, FileBuffer& buffer) {
     buffer.resize(static_cast<std::size_t>(p - buffer.data()));
 }
 
-void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink) {
+void encodeBinary(const Table& t, const std::function<void(std::string_view)>& sink,
+                  Progress* progress) {
     const std::string meta = packetDefinitions(t);
     const RowEncoder enc(t);
     const std::int64_t nrows = t.recordCount();
+    ProgressMeter meter(progress, nrows, kCodecStepRows);
     // About a megabyte at a time: the piece stays in the cache and no buffer the size of
     // the whole file has to be faulted in.
     constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -294,7 +296,9 @@ void encodeBinary(const Table& t, const std::function<void(std::string_view)>& s
     for (std::int64_t r = 0; r < nrows; r += perPiece) {
         const char* end = enc.rows(r, std::min(nrows, r + perPiece), piece.data());
         sink({piece.data(), static_cast<std::size_t>(end - piece.data())});
+        meter.at(std::min(nrows, r + perPiece));
     }
+    meter.finish();
 }
 
 // ---- reading
@@ -402,7 +406,7 @@ namespace {
 struct NeedsWide {};
 
 DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
-                           const std::string& tableName) {
+                           const std::string& tableName, ProgressMeter& meter) {
     Reader in(bytes);
     const std::string_view sig = in.take(4, "da assinatura");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
@@ -508,6 +512,7 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
 
     const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {
+        meter.at(static_cast<std::int64_t>(r));
         std::byte* rec = out.packed.data() + r * rs;
         if (fast && in.left() >= 2) {
             const unsigned char* p = in.here();
@@ -578,15 +583,29 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
 
 }  // namespace
 
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema,
-                         const std::string& tableName) {
+DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName,
+                         Progress* progress) {
+    // The bar counts the rows the header declares (checked against the size by the decoding).
+    // A second, wide pass goes on from where the first one told last: the bar never moves back.
+    std::int64_t rows = 0;
+    if (bytes.size() >= kHeaderLength) {
+        Reader header(bytes.substr(14, 4));
+        rows = static_cast<std::int64_t>(header.uint(4, "the header"));
+    }
+    ProgressMeter meter(progress, rows, kCodecStepRows);
+    DecodedRows out;
+    bool decoded = false;
     if (schema.intWidth() == IntWidth::Narrow) {
         try {
-            return decodeBinaryAs(bytes, schema, tableName);
+            out = decodeBinaryAs(bytes, schema, tableName, meter);
+            decoded = true;
         } catch (const NeedsWide&) {
         }
     }
-    return decodeBinaryAs(bytes, schema.withIntWidth(IntWidth::Wide), tableName);
+    if (!decoded)
+        out = decodeBinaryAs(bytes, schema.withIntWidth(IntWidth::Wide), tableName, meter);
+    meter.finish();
+    return out;
 }
 
 }  // namespace store

@@ -127,10 +127,11 @@ const char* kindName(const FieldDef& def) {
 
 }  // namespace
 
-void encodeXml(const Table& t, FileBuffer& buffer) {
+void encodeXml(const Table& t, FileBuffer& buffer, Progress* progress) {
     const Schema& schema = t.schema();
     const int ncols = schema.count();
     const std::int64_t nrows = t.recordCount();
+    ProgressMeter meter(progress, nrows, kCodecStepRows);
 
     // Each row's attribute openings (` NAME="`), built once.
     std::vector<std::string> openings;
@@ -167,6 +168,7 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
                        ? 6 * static_cast<std::size_t>(schema.field(f).size)
                        : 11);
     for (std::int64_t r = 0; r < nrows; ++r) {
+        meter.at(r);
         const std::byte* rec = t.rowAt(r).data;
         char* p = out.room(maxRow);
         std::memcpy(p, "    <row", 8);
@@ -194,6 +196,7 @@ void encodeXml(const Table& t, FileBuffer& buffer) {
     }
     out.put("  </rows>\n</bets>\n");
     out.finish();
+    meter.finish();
 }
 
 // ---- reading
@@ -264,7 +267,7 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
 }  // namespace
 
 DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
-                      const std::string& tableName) {
+                      const std::string& tableName, Progress* progress) {
     const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
     const std::size_t valid = detail::utf8ValidPrefix({data, size});
     if (valid != size)
@@ -349,9 +352,10 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     out.count = nrows;
     std::vector<std::int64_t> seenInRow(ncols, -1);
     std::int64_t r = -1;
+    ProgressMeter meter(progress, nrows, kCodecStepRows);
     for (pugi::xml_node row : rows.children()) {
         if (row.type() != pugi::node_element) continue;
-        ++r;
+        meter.at(++r);
         if (row.first_child())
             throw BetFormatError("a " + rowLabel(r) + " tem conteúdo; os valores vão em atributos");
         std::byte* rec = out.packed.data() + static_cast<std::size_t>(r) * rs;
@@ -393,6 +397,7 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
                     rec, f, detail::cutToWidth(v, static_cast<std::size_t>(schema.field(f).size)));
         }
     }
+    meter.finish();
     if (match.error) throw *match.error;
     return out;
 }

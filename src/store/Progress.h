@@ -55,4 +55,25 @@ private:
     std::int64_t m_next = std::numeric_limits<std::int64_t>::max();
 };
 
+// One part of a larger work, seen as a Progress of its own: the part's `done` of `total` reaches
+// the whole as `from` + `size` * done / total of `wholeTotal`. The whole's answer is the part's.
+class ProgressPart final : public Progress {
+public:
+    ProgressPart(Progress* whole, std::int64_t from, std::int64_t size, std::int64_t wholeTotal)
+        : m_whole(whole), m_from(from), m_size(size), m_wholeTotal(wholeTotal) {}
+    // The part to hand to the work: nullptr when the whole has no Progress.
+    Progress* get() { return m_whole ? this : nullptr; }
+    bool step(std::int64_t done, std::int64_t total) override {
+        const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
+        return m_whole->step(
+            m_from + static_cast<std::int64_t>(share * static_cast<double>(m_size)), m_wholeTotal);
+    }
+
+private:
+    Progress* m_whole;
+    std::int64_t m_from;
+    std::int64_t m_size;
+    std::int64_t m_wholeTotal;
+};
+
 }  // namespace store

@@ -917,6 +917,72 @@ TEST_F(BetFileTest, FailuresCarryTheirStepPathAndSystemError) {
     }
 }
 
+namespace {
+
+// Records what a save or a load tells and asks it to stop at call number `stopAt` (from 1;
+// 0: never).
+struct StopAt : Progress {
+    int stopAt = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> calls;
+    explicit StopAt(int n) : stopAt(n) {}
+    bool step(std::int64_t done, std::int64_t total) override {
+        calls.emplace_back(done, total);
+        return static_cast<int>(calls.size()) != stopAt;
+    }
+};
+
+// `n` distinct narrow bets, loaded at once; row `current` (from 1) current.
+void fillMany(Table& t, int n, std::int64_t current) {
+    const Schema& s = t.schema();
+    std::vector<std::byte> packed(s.recordSize() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
+        s.clear(rec);
+        s.setText(rec, kChave, std::to_string(1000000 + i));
+        for (int k = 0; k < 6; ++k) s.setInteger(rec, kDezena1 + k, (i + k) % 60 + 1);
+    }
+    t.openWithRecords(std::move(packed), n);
+    t.setRecNo(current);
+}
+
+void expectSteady(const std::vector<std::pair<std::int64_t, std::int64_t>>& calls) {
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(calls.front().first, 0);
+    EXPECT_EQ(calls.back().first, calls.back().second);
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].second, calls[0].second);
+        EXPECT_GE(calls[i].first, calls[i - 1].first) << "call " << i;
+    }
+}
+
+}  // namespace
+
+// A save tells how far it is, from nothing to the whole; stopped at any point it throws
+// Cancelled, the earlier file is untouched, no temporary file stays and the table is as it was.
+TEST_F(BetFileTest, AStoppedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
+    fillMany(*bets, 200000, 777);
+    const auto rows = rowsOf(*bets);
+    for (const char* name : {"bets.dat", "bets.xml"}) {
+        SCOPED_TRACE(name);
+        writeFile(path(name), "the earlier file");
+        const auto names = listing();
+        StopAt whole(0);
+        SaveToFile(*bets, path("whole-") + name, &whole);
+        expectSteady(whole.calls);
+        fs::remove(path("whole-") + name);
+        const int calls = static_cast<int>(whole.calls.size());
+        for (int stop : {1, calls / 2, calls}) {
+            StopAt progress(stop);
+            EXPECT_THROW(SaveToFile(*bets, path(name), &progress), Cancelled)
+                << "stopped at " << stop;
+            EXPECT_EQ(readFile(path(name)), "the earlier file") << "stopped at " << stop;
+            EXPECT_EQ(listing(), names) << "stopped at " << stop;
+            EXPECT_EQ(bets->recNo(), 777);
+            EXPECT_EQ(rowsOf(*bets) == rows, true);
+        }
+    }
+}
+
 TEST(BetEncoding, ContentTellsTheEncodingAndTheNameTheSave) {
     EXPECT_EQ(encodingOf("\x96\x19\xE0\xBD rest"), BetEncoding::Binary);
     EXPECT_EQ(encodingOf("<bets/>"), BetEncoding::Xml);
@@ -1174,3 +1240,33 @@ TEST_F(BetFileTest, StaleTemporaryFilesOfTheTargetGoAtItsNextSave) {
 }
 
 #endif  // _WIN32
+
+// A load tells how far it is; stopped at any point it throws Cancelled and the table is open on
+// the rows and current row it had.
+TEST_F(BetFileTest, AStoppedLoadGivesTheTableBackAsItWas) {
+    auto other = makeBetTable();
+    fillMany(*other, 200000, 1);
+    storeRow(*bets, bet("123456", {1, 2, 3, 4, 5, 6}));
+    storeRow(*bets, bet("78910", {7, 8, 9, 10}));
+    storeRow(*bets, bet("111213", {11, 12, 13}));
+    const auto rows = rowsOf(*bets);
+    for (const char* name : {"bets.dat", "bets.xml"}) {
+        SCOPED_TRACE(name);
+        SaveToFile(*other, path(name));
+        StopAt whole(0);
+        auto copy = makeBetTable();
+        LoadFromFile(*copy, path(name), &whole);
+        expectSteady(whole.calls);
+        EXPECT_EQ(copy->recordCount(), 200000);
+        const int calls = static_cast<int>(whole.calls.size());
+        for (int stop : {1, calls / 2, calls}) {
+            bets->setRecNo(2);
+            StopAt progress(stop);
+            EXPECT_THROW(LoadFromFile(*bets, path(name), &progress), Cancelled)
+                << "stopped at " << stop;
+            EXPECT_TRUE(bets->isActive());
+            EXPECT_EQ(bets->recNo(), 2) << "stopped at " << stop;
+            EXPECT_EQ(rowsOf(*bets) == rows, true) << "stopped at " << stop;
+        }
+    }
+}
