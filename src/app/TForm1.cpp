@@ -58,11 +58,25 @@ std::vector<std::string> fromQt(const QStringList& items) {
 
 // Lets a dialog that waits for the user run without the busy cursor of the command around it.
 struct CursorPause {
-    CursorPause() { QApplication::restoreOverrideCursor(); }
-    ~CursorPause() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    CursorPause()
+        : m_shape(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                                 : Qt::WaitCursor) {
+        QApplication::restoreOverrideCursor();
+    }
+    ~CursorPause() { QApplication::setOverrideCursor(QCursor(m_shape)); }
     CursorPause(const CursorPause&) = delete;
     CursorPause& operator=(const CursorPause&) = delete;
+
+private:
+    Qt::CursorShape m_shape;
 };
+
+// The titles of the long commands' progress.
+const QString kGenerating = QStringLiteral("Gerando apostas…");
+const QString kSaving = QStringLiteral("Salvando…");
+const QString kReading = QStringLiteral("Lendo…");
+const QString kChecking = QStringLiteral("Conferindo…");
+const QString kReporting = QStringLiteral("Preparando o relatório…");
 
 }  // namespace
 
@@ -226,20 +240,20 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Button1Click() {
     views::runCommand(
-        this,
-        [this] {
+        this, kGenerating,
+        [this](store::Progress& progress) {
             generate::iniciar(*ClientDataSet1, ApostasSpin->value(), m_discards, m_rng,
-                              generate::clockSeed());
+                              generate::clockSeed(), &progress);
         },
         QStringLiteral("gerar as apostas"));
 }
 
 void TForm1::Button2Click() {
     views::runCommand(
-        this,
-        [this] {
+        this, kReporting,
+        [this](store::Progress& progress) {
             CursorPause pause;  // the preview waits for the user
-            print::imprimir(m_print->report(), Caminho, this);
+            print::imprimir(m_print->report(), Caminho, this, &progress);
         },
         QStringLiteral("imprimir as apostas"));
 }
@@ -266,15 +280,15 @@ void TForm1::DescartarButtonClick() {
 void TForm1::SalvarButtonClick() {
     QString name;
     views::runCommand(
-        this,
-        [&] {
+        this, kSaving,
+        [&](store::Progress& progress) {
             {
                 CursorPause pause;
                 name = views::Prompts::instance().saveFileName(this, m_lastSaveName);
             }
             if (name.isEmpty()) return;
             m_lastSaveName = name;
-            store::SaveToFile(*ClientDataSet1, fileSystemName(name));
+            store::SaveToFile(*ClientDataSet1, fileSystemName(name), &progress);
         },
         QStringLiteral("salvar o arquivo"));
 }
@@ -282,37 +296,46 @@ void TForm1::SalvarButtonClick() {
 void TForm1::LerButtonClick() {
     QString name;
     views::runCommand(
-        this,
-        [&] {
+        this, kReading,
+        [&](store::Progress& progress) {
             {
                 CursorPause pause;
                 name = views::Prompts::instance().openFileName(this, m_lastOpenName);
             }
             if (name.isEmpty()) return;
             m_lastOpenName = name;
-            store::LoadFromFile(*ClientDataSet1, fileSystemName(name));
+            store::LoadFromFile(*ClientDataSet1, fileSystemName(name), &progress);
         },
         QStringLiteral("ler o arquivo"));
 }
 
 void TForm1::ConfereButtonClick() {
     views::runCommand(
-        this,
-        [this] {
+        this, kChecking,
+        [this](store::Progress& progress) {
             std::array<std::int32_t, 6> drawn{};
             for (std::size_t i = 0; i < drawn.size(); ++i) drawn[i] = m_drawn[i]->value();
+            // A check stopped by the user leaves the results, and so the draw they are of, as
+            // they were.
+            const auto before = m_lastDraw;
             m_lastDraw = drawn;
-            check::conferir(*ClientDataSet1, *ClientDataSet2, drawn);
+            try {
+                check::conferir(*ClientDataSet1, *ClientDataSet2, drawn, &progress);
+            } catch (const store::Cancelled&) {
+                m_lastDraw = before;
+                throw;
+            }
         },
         QStringLiteral("conferir as apostas"));
 }
 
 void TForm1::PreencherButtonClick() {
     views::runCommand(
-        this,
-        [this] {
+        this, kReporting,
+        [this](store::Progress& progress) {
             CursorPause pause;
-            print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this);
+            print::preencher(m_print->report(), *ClientDataSet1, *PreencheDataSet, Caminho, this,
+                             &progress);
         },
         QStringLiteral("preencher os volantes"));
 }

@@ -317,6 +317,7 @@ QAction* PreviewWindow::addCommand(const QString& text, const QString& objectNam
 
 void PreviewWindow::startBuild(bool keepPrepared) {
     stopBuild();
+    m_buildCancelled = false;
     m_problems.clear();
     m_found.reset();
     m_keepPrepared = keepPrepared;
@@ -335,7 +336,7 @@ bool PreviewWindow::isBuilding() const {
 }
 
 void PreviewWindow::buildSlice() {
-    if (!m_builder) return;
+    if (!m_builder || m_inSlice) return;
     // Nothing may leave a timer's slot for the event loop: running out of memory anywhere in a
     // slice ends the build in outOfMemory(), where what is kept is sound.
     try {
@@ -357,10 +358,25 @@ void PreviewWindow::buildSlice() {
         if (m_page < 0 && pageCount() > 0) goToPage(0);
         updatePageControls();
         emit pagesChanged(pageCount());
-        if (!more) finishBuild(false);
+        m_inSlice = true;
+        const bool goOn = !more || !m_buildProgress ||
+                          m_buildProgress(m_builder->rowsDone(), m_builder->rowsInAll());
+        m_inSlice = false;
+        if (!goOn)
+            cancelBuild();
+        else if (!more)
+            finishBuild(false);
     } catch (...) {
+        m_inSlice = false;
         outOfMemory();
     }
+}
+
+void PreviewWindow::cancelBuild() {
+    m_buildCancelled = true;
+    m_builder->abandon();
+    finishBuild(true);
+    reject();
 }
 
 void PreviewWindow::outOfMemory() noexcept {
@@ -431,9 +447,11 @@ void PreviewWindow::finishBuild(bool interrupted) {
     }
     m_kept = report::PreparedReport{};
     showPages(&m_report.prepared());
+    const qint64 rows = m_builder->rowsDone();
     m_builder.reset();
     m_problems = problems;
     setBusy(false);
+    if (m_buildProgress) m_buildProgress(rows, rows);  // this part of the work is over
     if (interrupted) return;
     if (!problems.isEmpty())
         m_hooks.showError(this, QStringLiteral("Erro"), report::problemsText(problems));

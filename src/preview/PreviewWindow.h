@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,14 @@ public:
     PreviewWindow(report::Report& report, PreviewHooks& hooks, QWidget* parent = nullptr,
                   PreviewExtras extras = {});
     ~PreviewWindow() override;
+
+    // Told after each slice of a build how many data rows are laid out of how many (-1: not
+    // known), and once more with both equal when the build is done; returning false gives the
+    // build up and closes the window (see buildCancelled()).
+    using BuildProgress = std::function<bool(qint64 done, qint64 total)>;
+    void setBuildProgress(BuildProgress progress) { m_buildProgress = std::move(progress); }
+    // True when the last build was given up through its BuildProgress.
+    bool buildCancelled() const { return m_buildCancelled; }
 
     // Starts building the report's current definition into its prepared pages, keeping the pages
     // already there in front of the new ones when `keepPrepared`. Done from the event loop.
@@ -123,6 +132,7 @@ private:
     void buildPageArea();
     QAction* addCommand(const QString& text, const QString& objectName, const QIcon& icon);
     void buildSlice();
+    void cancelBuild();
     void finishBuild(bool interrupted);
     void stopBuild();
     void showPages(const report::PreparedReport* pages);
@@ -147,6 +157,9 @@ private:
     bool m_outOfMemory = false;
     QStringList m_problems;
     QTimer* m_buildTimer;
+    BuildProgress m_buildProgress;
+    bool m_buildCancelled = false;
+    bool m_inSlice = false;  // the slice's progress may turn the event loop: no slice inside
     bool m_firstShow = true;
     bool m_openedCalled = false;
 

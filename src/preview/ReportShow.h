@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+#include <functional>
+
 class QWidget;
 
 namespace report {
@@ -19,8 +22,12 @@ struct PreviewExtras;
 // force, see previewHooks()). `extras` (copied; nullptr: none) adds commands and adjusts prints.
 // Running out of memory while building keeps the pages made so far and says so in the window;
 // when not even that can be done, the window closes, the pages are dropped and this throws
-// std::bad_alloc. Throws nothing else of its own.
-void ShowReport(report::Report& report, QWidget* parent, bool discardPrepared = true,
-                PreviewHooks* hooks = nullptr, const PreviewExtras* extras = nullptr);
+// std::bad_alloc. `buildProgress` (if set) is told after each slice of the build how many data
+// rows are laid out of how many (-1: not known); when it returns false the build is given up, its
+// data sources left as a whole walk leaves them, and the window closes at once: ShowReport then
+// returns false. Throws nothing else of its own.
+bool ShowReport(report::Report& report, QWidget* parent, bool discardPrepared = true,
+                PreviewHooks* hooks = nullptr, const PreviewExtras* extras = nullptr,
+                const std::function<bool(qint64 done, qint64 total)>& buildProgress = {});
 
 }  // namespace preview

@@ -8,7 +8,9 @@ namespace print {
 
 namespace {
 constexpr int kBoxes = 60;
-}
+// Bets between two calls of the fill's Progress.
+constexpr std::int64_t kStepBets = 4096;
+}  // namespace
 
 std::unique_ptr<store::Table> makePreencheDataSet() {
     std::vector<store::FieldDef> fields;
@@ -28,8 +30,9 @@ std::unique_ptr<store::Table> makePreencheDataSet() {
 // either way. A number without a box (outside 1..60, an empty field's 0) stops the fill with
 // the engine's field-not-found error, naming the bet and the number; the rows of the bets
 // before it are kept, the bad bet leaves no row, and the bet table stays on the bad bet.
-void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
-    cardTable.EmptyDataSet();
+void PreencheMarcas(store::Table& bets, store::Table& cardTable, store::Progress* progress) {
+    // The card table's rows are replaced once the new ones are made, so a stop keeps them.
+    if (!cardTable.isActive()) cardTable.EmptyDataSet();  // raises the closed table's error
     bets.DisableControls();
     bets.First();
 
@@ -53,32 +56,43 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable) {
         cardTable.openWithRecords(std::move(reversed), count);
     };
 
-    for (; !bets.Eof(); bets.Next()) {
-        const store::RowRef row = bets.current();
-        rows.resize(rows.size() + rs);
-        std::byte* rec = rows.data() + static_cast<std::size_t>(count) * rs;
-        for (const store::Field& f : dz) {
-            const std::int32_t n =
-                f.def().kind == store::FieldKind::Integer ? row.integer(f.index()) : f.asInteger();
-            const int field = n >= 1 && n <= kBoxes ? box[n] : -1;
-            if (field < 0) {
-                const std::string name = "C" + std::to_string(n);
-                const std::string key = chave >= 0 ? std::string(row.text(chave)) : std::string();
-                rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
-                load();
-                // The table's own error, then one sentence saying which bet and why.
-                const std::string who =
-                    key.empty() ? std::string("A aposta sem chave") : "A aposta \"" + key + "\"";
-                const std::string number = row.isNull(f.index())
-                                               ? std::string("um número em branco")
-                                               : "o número " + std::to_string(n);
-                throw store::TableError(store::TableErrorKind::FieldNotFound, cardTable.name(),
-                                        store::msg::fieldNotFound(name) + ". " + who + " tem " +
-                                            number + ", e o volante só tem os números de 1 a 60.");
+    try {
+        store::ProgressMeter meter(progress, bets.recordCount(), kStepBets);
+        for (; !bets.Eof(); bets.Next()) {
+            meter.at(count);
+            const store::RowRef row = bets.current();
+            rows.resize(rows.size() + rs);
+            std::byte* rec = rows.data() + static_cast<std::size_t>(count) * rs;
+            for (const store::Field& f : dz) {
+                const std::int32_t n = f.def().kind == store::FieldKind::Integer
+                                           ? row.integer(f.index())
+                                           : f.asInteger();
+                const int field = n >= 1 && n <= kBoxes ? box[n] : -1;
+                if (field < 0) {
+                    const std::string name = "C" + std::to_string(n);
+                    const std::string key =
+                        chave >= 0 ? std::string(row.text(chave)) : std::string();
+                    rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
+                    load();
+                    // The table's own error, then one sentence saying which bet and why.
+                    const std::string who = key.empty() ? std::string("A aposta sem chave")
+                                                        : "A aposta \"" + key + "\"";
+                    const std::string number = row.isNull(f.index())
+                                                   ? std::string("um número em branco")
+                                                   : "o número " + std::to_string(n);
+                    throw store::TableError(store::TableErrorKind::FieldNotFound, cardTable.name(),
+                                            store::msg::fieldNotFound(name) + ". " + who + " tem " +
+                                                number +
+                                                ", e o volante só tem os números de 1 a 60.");
+                }
+                cs.setText(rec, field, "*");
             }
-            cs.setText(rec, field, "*");
+            ++count;
         }
-        ++count;
+        meter.finish();
+    } catch (const store::Cancelled&) {
+        bets.Last();
+        throw;
     }
     load();
 }

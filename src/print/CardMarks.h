@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "store/Progress.h"
 #include "store/Table.h"
 
 namespace print {
@@ -16,6 +17,10 @@ std::unique_ptr<store::Table> makePreencheDataSet();
 // A number outside 1..60 (an empty field reads 0) raises the card table's TableError
 // "Field 'C<n>' not found: ..." naming the bet and the number; the rows of the bets before it
 // stay, on the first row, the bad bet leaves no row, and the bet table stays on that bet.
-void PreencheMarcas(store::Table& bets, store::Table& cardTable);
+// `progress` (if any) hears how many bets are done; when it says stop the fill throws
+// store::Cancelled, the card table keeps the rows it had and the bet table is on its last row,
+// as a whole fill leaves it (its views suspended all the same).
+void PreencheMarcas(store::Table& bets, store::Table& cardTable,
+                    store::Progress* progress = nullptr);
 
 }  // namespace print

@@ -9,19 +9,32 @@
 
 namespace print {
 
+namespace {
+
+// Shows the report with its build telling `progress`; a build given up ends the command.
+void show(report::Report& report, QWidget* parent, store::Progress* progress,
+          const preview::PreviewExtras* extras = nullptr) {
+    std::function<bool(qint64, qint64)> told;
+    if (progress)
+        told = [progress](qint64 done, qint64 total) { return progress->step(done, total); };
+    if (!preview::ShowReport(report, parent, true, nullptr, extras, told)) throw store::Cancelled();
+}
+
+}  // namespace
+
 void loadList(report::Report& report, const QString& caminho) {
     report.LoadFromFile(templatePath(caminho, QLatin1String(kListTemplate)), false);
 }
 
 void loadCards(report::Report& report, store::Table& bets, store::Table& cardTable,
-               const QString& caminho, store::ViewsGuard& resume) {
+               const QString& caminho, store::ViewsGuard& resume, store::Progress* progress) {
     // The fill suspends the bets' views once, also when it fails, except when it fails before
     // that: on a closed card mark table. Whether it suspended is read from the table when the
     // views were running before; under an outer suspension the card table's state tells.
     const bool wasSuspended = bets.controlsDisabled();
     const bool cardTableOpen = cardTable.isActive();
     try {
-        PreencheMarcas(bets, cardTable);
+        PreencheMarcas(bets, cardTable, progress);
     } catch (...) {
         if (wasSuspended ? cardTableOpen : bets.controlsDisabled()) resume.adopt();
         throw;
@@ -30,17 +43,18 @@ void loadCards(report::Report& report, store::Table& bets, store::Table& cardTab
     report.LoadFromFile(templatePath(caminho, QLatin1String(kCardTemplate)), false);
 }
 
-void imprimir(report::Report& report, const QString& caminho, QWidget* parent) {
+void imprimir(report::Report& report, const QString& caminho, QWidget* parent,
+              store::Progress* progress) {
     loadList(report, caminho);
-    preview::ShowReport(report, parent, true);
+    show(report, parent, progress);
 }
 
 void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
-               const QString& caminho, QWidget* parent) {
+               const QString& caminho, QWidget* parent, store::Progress* progress) {
     store::ViewsGuard resume(bets, store::ViewsGuard::Start::Later);
-    loadCards(report, bets, cardTable, caminho, resume);
+    loadCards(report, bets, cardTable, caminho, resume, progress);
     const preview::PreviewExtras extras = cardPreviewExtras();
-    preview::ShowReport(report, parent, true, nullptr, &extras);
+    show(report, parent, progress, &extras);
 }
 
 }  // namespace print

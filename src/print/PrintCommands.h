@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "store/Progress.h"
 #include "store/Table.h"
 
 class QWidget;
@@ -29,19 +30,26 @@ void loadList(report::Report& report, const QString& caminho);
 // (PreencheMarcas) and loads "preenche2.fr3" (the user's copy, or else the one in `caminho`)
 // into `report`, as loadList does. The fill suspends the bets' views once; `resume` (made with
 // ViewsGuard::Start::Later) takes that suspension over, also when the fill fails, so the views
-// come back when it goes.
+// come back when it goes. `progress` as for PreencheMarcas.
 void loadCards(report::Report& report, store::Table& bets, store::Table& cardTable,
-               const QString& caminho, store::ViewsGuard& resume);
+               const QString& caminho, store::ViewsGuard& resume,
+               store::Progress* progress = nullptr);
 
 // "Imprimir" (`Button2Click`): loadList, then shows the report in front of `parent` until the
 // preview closes. A template that cannot be read throws its error; the preview does not open.
-void imprimir(report::Report& report, const QString& caminho, QWidget* parent);
+// `progress` (if any) hears how far the pages are built; when it says stop, the preview closes,
+// every data source the build walked is left as a whole walk leaves it (the bet table on its
+// last row) and store::Cancelled is thrown.
+void imprimir(report::Report& report, const QString& caminho, QWidget* parent,
+              store::Progress* progress = nullptr);
 
 // "Preencher" (`PreencherButtonClick`): loadCards, then shows the report, with "Calibrar
 // impressora…" in the preview and the chosen printer's stored correction applied to its prints.
 // The bets' views, suspended by the fill, are resumed exactly once on every way out, after the
-// preview closes; a failing fill, load or show throws after that.
+// preview closes; a failing fill, load or show throws after that. `progress` (if any) hears how
+// far the fill and then the pages are; a stop in either throws store::Cancelled with no preview
+// left open and the bet table on its last row.
 void preencher(report::Report& report, store::Table& bets, store::Table& cardTable,
-               const QString& caminho, QWidget* parent);
+               const QString& caminho, QWidget* parent, store::Progress* progress = nullptr);
 
 }  // namespace print

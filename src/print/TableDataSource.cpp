@@ -12,4 +12,10 @@ QString TableDataSource::fieldValue(const QString& field, bool& found) const {
     return QString::fromStdString(m_table.fieldAt(index).asString());
 }
 
+void TableDataSource::toEnd() {
+    if (!m_table.isActive() || m_table.isEmpty()) return;
+    m_table.Last();
+    m_table.Next();
+}
+
 }  // namespace print

@@ -27,6 +27,10 @@ public:
     bool eof() const override { return !m_table.isActive() || m_table.isEmpty() || m_table.Eof(); }
     // The current row's field as text ("" when null); `found` is false for a field the table lacks.
     QString fieldValue(const QString& field, bool& found) const override;
+    // The table's rows (0 while closed).
+    qint64 walkRows() const override { return m_table.recordCount(); }
+    // The table on its last row, past its end, as a whole walk leaves it.
+    void toEnd() override;
 
 private:
     QString m_name;

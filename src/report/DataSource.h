@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace report {
 
@@ -24,6 +25,15 @@ public:
     virtual bool eof() const = 0;
     // Text of field `field` in the current row; `found` says whether the source offers the field.
     virtual QString fieldValue(const QString& field, bool& found) const = 0;
+
+    // How many rows a walk from first() visits; -1 when the source cannot tell. Only for showing
+    // how far a report is.
+    virtual qint64 walkRows() const { return -1; }
+    // Leaves the source as a walk that went on to the end would: past its last row, eof() true.
+    // For a report that was given up part-way.
+    virtual void toEnd() {
+        while (!eof()) next();
+    }
 };
 
 }  // namespace report

@@ -59,6 +59,9 @@ struct LayoutBuilder::Impl {
     size_t dataIndex = 0;
     bool walking = false;
 
+    qint64 rowsDone = 0;
+    std::vector<DataSource*> walked;
+
     bool pageOpen = false;
     PreparedPage current;
     double y = 0, bodyTop = 0, bodyBottom = 0, left = 0, footerTop = 0;
@@ -244,6 +247,8 @@ struct LayoutBuilder::Impl {
                         src.first();
                         walking = true;
                         values.line = 0;
+                        if (std::find(walked.begin(), walked.end(), &src) == walked.end())
+                            walked.push_back(&src);
                     }
                     if (src.eof()) {
                         walking = false;
@@ -252,6 +257,7 @@ struct LayoutBuilder::Impl {
                     }
                     ++values.line;
                     place(band);
+                    ++rowsDone;
                     src.next();
                 } catch (const std::bad_alloc&) {
                     throw;  // not a problem of the source: the build cannot go on
@@ -316,6 +322,35 @@ PreparedReport LayoutBuilder::takeResult() {
 }
 const QStringList& LayoutBuilder::problems() const {
     return m_impl->problems;
+}
+
+qint64 LayoutBuilder::rowsDone() const {
+    return m_impl->rowsDone;
+}
+
+qint64 LayoutBuilder::rowsInAll() const {
+    // Every master data band walks its source once for each page definition it is in.
+    qint64 all = 0;
+    for (const PageDef& page : m_impl->report.definition().pages)
+        for (const Band& band : page.bands) {
+            if (band.kind != BandKind::MasterData || band.dataSource.isEmpty()) continue;
+            const DataSource* src = m_impl->report.findDataSource(band.dataSource);
+            if (!src) continue;
+            const qint64 n = src->walkRows();
+            if (n < 0) return -1;
+            all += n;
+        }
+    return std::max(all, m_impl->rowsDone);
+}
+
+void LayoutBuilder::abandon() {
+    for (DataSource* src : m_impl->walked) {
+        try {
+            src->toEnd();
+        } catch (const std::exception&) {
+        }
+    }
+    m_impl->walked.clear();
 }
 
 PrepareResult prepare(Report& report) {

@@ -41,6 +41,12 @@ public:
     PreparedReport takeResult();
     // Problems found so far, each once, in the order found.
     const QStringList& problems() const;
+    // How far the build is: data rows laid out so far, and of how many in all (-1 when a data
+    // source cannot tell its rows).
+    qint64 rowsDone() const;
+    qint64 rowsInAll() const;
+    // Gives the build up: every data source it has walked is left as a whole walk leaves it.
+    void abandon();
 
 private:
     struct Impl;

@@ -2,16 +2,23 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
+#include "CommandProgress.h"
 #include "Prompts.h"
 
 namespace views {
 
 namespace {
+
+bool g_longRunning = false;
 
 // The error box text for `error`; null when not even that text can be made.
 QString describe(const std::exception_ptr& error, const QString& what) noexcept {
@@ -30,6 +37,17 @@ QString describe(const std::exception_ptr& error, const QString& what) noexcept 
     } catch (...) {
         return QString();
     }
+}
+
+// Whether `error` is the user's stop, which shows nothing.
+bool isStop(const std::exception_ptr& error) noexcept {
+    try {
+        std::rethrow_exception(error);
+    } catch (const store::Cancelled&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 // Shows `text` in the error box. Even the box can fail when memory is short: then a line goes
@@ -66,8 +84,46 @@ bool runCommand(QWidget* parent, const std::function<void()>& command, const QSt
         if (!error) error = std::current_exception();
     }
     if (!error) return true;
-    show(parent, describe(error, what));
+    if (!isStop(error)) show(parent, describe(error, what));
     return false;
+}
+
+bool runCommand(QWidget* parent, const QString& title,
+                const std::function<void(store::Progress&)>& command, const QString& what) {
+    if (g_longRunning) return false;
+    g_longRunning = true;
+    const QPointer<QWidget> window = parent ? parent->window() : nullptr;
+    std::exception_ptr error;
+    bool close = false;
+    try {
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        try {
+            std::optional<CommandProgress> progress;
+            progress.emplace(parent, title);
+            try {
+                command(*progress);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // What was pressed while the work held the loop up is dropped too; the progress
+            // view goes before an error box shows.
+            progress->drain();
+            close = progress->closeRequested();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+        QApplication::restoreOverrideCursor();
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    g_longRunning = false;
+    if (error && !isStop(error)) show(parent, describe(error, what));
+    if (close && window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+    return !error;
+}
+
+bool longCommandRunning() {
+    return g_longRunning;
 }
 
 void runSilently(QWidget* parent, const std::function<void()>& action) {

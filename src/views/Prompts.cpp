@@ -2,12 +2,18 @@
 
 #include <stdexcept>
 
+#include "ProgressDialog.h"
+
 namespace views {
 
 namespace {
 Prompts* g_installed = nullptr;
 Prompts* g_default = nullptr;
 }  // namespace
+
+std::unique_ptr<ProgressView> Prompts::progress(QWidget* window, const QString& title) {
+    return std::make_unique<ProgressDialog>(window, title);
+}
 
 Prompts& Prompts::instance() {
     if (g_installed) return *g_installed;

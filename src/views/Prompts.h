@@ -2,10 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
 namespace views {
+
+class ProgressView;
 
 // Every dialog that blocks goes through this seam, so tests can answer it.
 // The default implementation shows real dialogs; tests install their own.
@@ -23,6 +26,9 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& lastName) = 0;
     // The discarded-numbers dialog: edits both lists; true when closed with OK.
     virtual bool dualList(QWidget* parent, QStringList& left, QStringList& right) = 0;
+    // The progress view of a long command called `title` in `window`, made as the command
+    // starts and shown only if it takes a while. The default is the progress dialog.
+    virtual std::unique_ptr<ProgressView> progress(QWidget* window, const QString& title);
 
     // The prompts in force: the one a test installed, else the default (real dialogs).
     // Throws std::logic_error when neither was set.
