@@ -2,8 +2,9 @@
 //   tavo_guide_shots OUTDIR
 // writes OUTDIR/guia-iniciar.png (bets after "Iniciar"), guia-descartar.png (the
 // discarded-numbers dialog with some numbers discarded), guia-conferir.png (after "Conferir")
-// guia-partes.png (the same window with its parts numbered in the margin) and guia-calibrar.png
-// (the printer calibration dialog with measures typed in).
+// guia-partes.png (the same window with its parts numbered in the margin), guia-calibrar.png
+// (the printer calibration dialog with measures typed in) and guia-progresso.png (the progress
+// dialog over the window during "Iniciar" of 20,000,000 bets, cancelled right after).
 // Run it under xvfb-run with QT_QPA_PLATFORM=xcb for the X11 look, and XDG_CONFIG_HOME pointing
 // at a scratch folder so the column layout of the user running it plays no part.
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "preview/PreviewHooks.h"
 #include "print/CalibrationDialog.h"
 #include "print/CardLayout.h"
+#include "views/ProgressDialog.h"
 #include "views/Prompts.h"
 
 namespace {
@@ -191,6 +195,33 @@ int main(int argc, char* argv[]) {
         QTest::qWait(200);
         ok = save(calibration.grab(), out, "guia-calibrar.png") && ok;
         calibration.reject();
+
+        // "Iniciar" of 20,000,000 bets: the picture is taken from the screen a second and a half
+        // in, while the work goes on (the timer fires in one of its event-loop turns), then the
+        // work is cancelled and the 30 bets come back.
+        const std::int64_t before = form.bets().recordCount();
+        form.apostasSpin()->setValue(20'000'000);
+        QPixmap progress;
+        QTimer::singleShot(1500, &form, [&] {
+            auto* dialog = qobject_cast<views::ProgressDialog*>([] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("ProgressDialog") && w->isVisible())
+                        return w;
+                return static_cast<QWidget*>(nullptr);
+            }());
+            if (!dialog) return;
+            const QRect area = form.frameGeometry().united(dialog->frameGeometry());
+            progress =
+                form.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+            dialog->cancelButton()->click();
+        });
+        form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+        if (progress.isNull() || form.bets().recordCount() != before) {
+            std::fprintf(stderr, "no progress dialog seen, or the cancel lost the bets\n");
+            ok = false;
+        } else {
+            ok = save(progress, out, "guia-progresso.png") && ok;
+        }
     }
     views::Prompts::setDefault(nullptr);
     return ok ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 
+#include "support/TestProgress.h"
 #include "views/Prompts.h"
 
 // Answers every dialog from queues and records what was shown. Installs itself for its lifetime.
@@ -12,6 +13,7 @@ struct TestPrompts : views::Prompts {
     QStringList errors;
     QStringList warnings;
     std::deque<bool> confirmAnswers;
+    QStringList questions;            // every confirm() text, in order
     std::deque<QString> saveAnswers;  // empty queue: the dialog is cancelled
     std::deque<QString> openAnswers;
     QStringList offeredSave;  // the name each save dialog was opened with
@@ -19,13 +21,18 @@ struct TestPrompts : views::Prompts {
     // Plays the user in the discarded-numbers dialog; returns whether OK was pressed.
     std::function<bool(QStringList& left, QStringList& right)> dualListUser;
     int dualListCalls = 0;
+    // The long commands' progress views and the user who watches them.
+    testing_support::ProgressScript progressScript;
 
     TestPrompts() { views::Prompts::setInstance(this); }
     ~TestPrompts() override { views::Prompts::setInstance(nullptr); }
 
     void error(QWidget*, const QString& text) override { errors << text; }
     void warning(QWidget*, const QString& text) override { warnings << text; }
-    bool confirm(QWidget*, const QString&) override { return take(confirmAnswers, false); }
+    bool confirm(QWidget*, const QString& text) override {
+        questions << text;
+        return take(confirmAnswers, false);
+    }
     QString saveFileName(QWidget*, const QString& lastName) override {
         offeredSave << lastName;
         return take(saveAnswers, QString());
@@ -37,6 +44,9 @@ struct TestPrompts : views::Prompts {
     bool dualList(QWidget*, QStringList& left, QStringList& right) override {
         ++dualListCalls;
         return dualListUser ? dualListUser(left, right) : false;
+    }
+    std::unique_ptr<views::ProgressView> progress(QWidget*, const QString& title) override {
+        return progressScript.make(title);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "store/BetTables.h"
+#include "support/TestProgress.h"
 #include "views/Prompts.h"
 
 namespace viewstest {
@@ -29,6 +30,11 @@ public:
     QString saveFileName(QWidget*, const QString&) override { return {}; }
     QString openFileName(QWidget*, const QString&) override { return {}; }
     bool dualList(QWidget*, QStringList&, QStringList&) override { return false; }
+    // The long commands' progress views and the user who watches them.
+    testing_support::ProgressScript progressScript;
+    std::unique_ptr<views::ProgressView> progress(QWidget*, const QString& title) override {
+        return progressScript.make(title);
+    }
 };
 
 // Fresh prompts and a private layout file for every test.
