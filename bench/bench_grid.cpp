@@ -23,8 +23,10 @@
 #include "views/AccessNavigator.h"
 #include "views/ButtonNavigator.h"
 #include "views/ColumnLayout.h"
+#include "views/Command.h"
 #include "views/DataGrid.h"
 #include "views/LayoutStore.h"
+#include "views/Prompts.h"
 
 namespace {
 
@@ -106,6 +108,18 @@ struct Window {
     }
 };
 
+// Dialogs answered without a person; the progress view is the real dialog.
+struct BenchPrompts : views::Prompts {
+    void error(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+    void warning(QWidget*, const QString&) override {}
+    bool confirm(QWidget*, const QString&) override { return false; }
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    QString openFileName(QWidget*, const QString&) override { return {}; }
+    bool dualList(QWidget*, QStringList&, QStringList&) override { return false; }
+};
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -182,8 +196,11 @@ int main(int argc, char** argv) {
     }
 
     if (bench::wanted(filter, "iniciar_1m_views_vs_none")) {
-        // The real "Iniciar" for 1,000,000 bets, with the bet grid and both navigators shown
-        // against the same run (same seed) on a table nobody watches.
+        // The real "Iniciar" for 1,000,000 bets as the window runs it (the command wrapper, its
+        // progress turning the event loop, the input held off), with the bet grid and both
+        // navigators shown, against the same run (same seed) on a table nobody watches.
+        BenchPrompts prompts;
+        views::Prompts::setInstance(&prompts);
         generate::MersenneSource rng;
         const generate::DiscardLists lists;
         constexpr std::int32_t kCount = 1'000'000;
@@ -197,7 +214,11 @@ int main(int argc, char** argv) {
             generate::iniciar(*bare, kCount, lists, rng, 4242 + static_cast<std::uint32_t>(round));
             noneRuns.push_back(bench::now() - t0);
             t0 = bench::now();
-            generate::iniciar(*t, kCount, lists, rng, 4242 + static_cast<std::uint32_t>(round));
+            views::runCommand(
+                &win.w, QStringLiteral("Gerando apostas…"), [&](store::Progress& progress) {
+                    generate::iniciar(*t, kCount, lists, rng,
+                                      4242 + static_cast<std::uint32_t>(round), &progress);
+                });
             QCoreApplication::processEvents();
             win.repaint();  // the grid shows the whole table once the command is done
             viewRuns.push_back(bench::now() - t0);
@@ -209,6 +230,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "iniciar %d bets: %.3f s without views, %.3f s with views\n", kCount,
                      none, views);
         bench::figure("iniciar_1m_views_vs_none", views / none, "x");
+        views::Prompts::setInstance(nullptr);
     }
     if (bench::wanted(filter, "insert_post_views_vs_none")) {
         std::mt19937 rng(12345);
