@@ -132,6 +132,18 @@ void conferir10m() {
     check::conferir(*bets, *results, again);
     const double second = bench::now() - t0;
     const std::int64_t againRows = results->recordCount();
+    // As the window runs it: with a progress (that never stops it), which keeps the results of
+    // the check before until the walk is done.
+    struct GoOn : store::Progress {
+        bool step(std::int64_t, std::int64_t) override { return true; }
+    } goOn;
+    check::conferir(*bets, *results, drawn);
+    t0 = bench::now();
+    check::conferir(*bets, *results, again, &goOn);
+    const double kept = bench::now() - t0;
+    if (results->recordCount() != againRows)
+        std::printf("result rows with a progress differ: %lld\n",
+                    static_cast<long long>(results->recordCount()));
 
     std::vector<std::int32_t> packed;
     packed.reserve(60'000'000);
@@ -165,6 +177,7 @@ void conferir10m() {
     }
     bench::figure("conferir_10m_vs_loop", first / loop, "x");
     bench::figure("conferir_10m_again_vs_loop", second / loopAgain, "x");
+    bench::figure("conferir_10m_again_progress_vs_loop", kept / loopAgain, "x");
 }
 
 void preenche1m() {
@@ -185,7 +198,8 @@ int main(int argc, char** argv) {
     const std::string filter = argc > 1 ? argv[1] : "";
     if (bench::wanted(filter, "iniciar_1m_vs_sqlite")) iniciar1m();
     if (bench::wanted(filter, "conferir_10m_vs_loop") ||
-        bench::wanted(filter, "conferir_10m_again_vs_loop"))
+        bench::wanted(filter, "conferir_10m_again_vs_loop") ||
+        bench::wanted(filter, "conferir_10m_again_progress_vs_loop"))
         conferir10m();
     if (bench::wanted(filter, "preenche_1m_ms")) preenche1m();
     if (bench::wanted(filter, "iniciar_all_seconds") ||

@@ -1,10 +1,12 @@
 #include "HitCounter.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "store/BetScan.h"
 #include "store/CountedBetWriter.h"
+#include "store/LargeBlocks.h"
 #include "store/TableSnapshot.h"
 #include "store/ViewsGuard.h"
 
@@ -69,44 +71,82 @@ private:
     int m_farCount = 0;
 };
 
-// Hit rows go straight into the results' storage, a run of bets at a time: first every count,
-// with no store but a byte each and no branch on the outcome, then only the bets that hit are
-// written. The usual bet is counted from the numbers as the store packs them (all small, which
-// the packed forms tell at once); any other goes the general way.
+using Packing = store::BetScan::Packing;
+
+// The count of bet b of `run`. The usual bet is counted from the numbers as the store packs them
+// (all small, which the packed forms tell at once); any other goes the general way.
+template <Packing P>
+inline int countOf(const Draw& draw, const store::BetScan::Run<P>& run, std::int64_t b) {
+    int h = -1;
+    if constexpr (P == Packing::Wide) {
+        std::uint64_t w[3];
+        run.words(b, w);
+        h = draw.hitsOfWords(w[0], w[1], w[2]);
+    } else if constexpr (P == Packing::Narrow) {
+        h = draw.hitsOfBytes(run.bytes(b));
+    }
+    if (h < 0) {
+        std::int32_t v[6];
+        run.numbers(b, v);
+        h = draw.hits(v);
+    }
+    return h;
+}
+
+constexpr std::int64_t kSpan = 64;
+
+// Writes the bets of a span of `run` (from `from`, `n` of them) whose count `countAt(r)` is not
+// 0: first every count, with no store but a byte each and no branch on the outcome, then only
+// the bets that hit are written.
+template <Packing P, typename CountAt>
+inline void writeSpan(store::CountedBetWriter& out, const store::BetScan::Run<P>& run,
+                      std::int64_t from, std::int64_t n, CountAt&& countAt) {
+    std::uint8_t hits[kSpan];
+    std::uint8_t which[kSpan];
+    int found = 0;
+    for (std::int64_t r = 0; r < n; ++r) {
+        const int h = countAt(r);
+        hits[found] = static_cast<std::uint8_t>(h);
+        which[found] = static_cast<std::uint8_t>(r);
+        found += h != 0;
+    }
+    for (int k = 0; k < found; ++k) out.append(hits[k], run, from + which[k]);
+}
+
+// Hit rows go straight into the results' storage, a run of bets at a time, counted as they go.
 void scan(store::BetScan& bets, store::CountedBetWriter& out, const Draw& draw,
           store::ProgressMeter& meter) {
-    using Packing = store::BetScan::Packing;
     std::int64_t checked = 0;
     bets.toEnd([&]<Packing P>(const store::BetScan::Run<P>& run) {
-        constexpr std::int64_t kSpan = 64;
         const std::int64_t total = run.size();
-        for (std::int64_t from = 0; from < total; from += kSpan) {
-            const std::int64_t n = std::min(kSpan, total - from);
-            std::uint8_t hits[kSpan];
-            std::uint8_t which[kSpan];
-            int found = 0;
-            for (std::int64_t r = 0; r < n; ++r) {
-                const std::int64_t b = from + r;
-                int h = -1;
-                if constexpr (P == Packing::Wide) {
-                    std::uint64_t w[3];
-                    run.words(b, w);
-                    h = draw.hitsOfWords(w[0], w[1], w[2]);
-                } else if constexpr (P == Packing::Narrow) {
-                    h = draw.hitsOfBytes(run.bytes(b));
-                }
-                if (h < 0) {
-                    std::int32_t v[6];
-                    run.numbers(b, v);
-                    h = draw.hits(v);
-                }
-                hits[found] = static_cast<std::uint8_t>(h);
-                which[found] = static_cast<std::uint8_t>(r);
-                found += h != 0;
-            }
-            for (int k = 0; k < found; ++k) out.append(hits[k], run, from + which[k]);
-        }
+        for (std::int64_t from = 0; from < total; from += kSpan)
+            writeSpan(out, run, from, std::min(kSpan, total - from),
+                      [&](std::int64_t r) { return countOf(draw, run, from + r); });
         meter.at(checked += total);
+    });
+}
+
+// Every bet's count, a byte each, in walk order; nothing else is written.
+void countAll(store::BetScan& bets, std::uint8_t* counts, const Draw& draw,
+              store::ProgressMeter& meter) {
+    std::int64_t checked = 0;
+    bets.toEnd([&]<Packing P>(const store::BetScan::Run<P>& run) {
+        const std::int64_t total = run.size();
+        for (std::int64_t b = 0; b < total; ++b)
+            counts[checked + b] = static_cast<std::uint8_t>(countOf(draw, run, b));
+        meter.at(checked += total);
+    });
+}
+
+// The rows of the bets that `counts` (from countAll) gives a count.
+void writeCounted(store::BetScan& bets, const std::uint8_t* counts, store::CountedBetWriter& out) {
+    std::int64_t at = 0;
+    bets.toEnd([&]<Packing P>(const store::BetScan::Run<P>& run) {
+        const std::int64_t total = run.size();
+        for (std::int64_t from = 0; from < total; from += kSpan)
+            writeSpan(out, run, from, std::min(kSpan, total - from),
+                      [&](std::int64_t r) { return counts[at + from + r]; });
+        at += total;
     });
 }
 
@@ -141,6 +181,9 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     const std::int64_t startRow = bets.recNo();
     bets.First();
     endPendingRow(results);
+    // A check that nobody can stop has nothing to keep: its results replace the old ones from
+    // the start, in the room they leave.
+    if (!progress) results.EmptyDataSet();
     // Results copy the bets' numbers: as wide as the bets'.
     if (bets.schema().intWidth() == store::IntWidth::Wide) results.widenNumbers();
 
@@ -153,7 +196,8 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
 
     if (!direct) {
         // Any other pair of tables: one post per hit, as the command is defined.
-        store::TableSnapshot before(results);
+        std::optional<store::TableSnapshot> before;
+        if (progress) before.emplace(results);
         results.EmptyDataSet();
         std::int32_t v[6];
         try {
@@ -164,7 +208,7 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
             }
             meter.finish();
         } catch (const store::Cancelled&) {
-            before.restore(results);
+            before->restore(results);
             bets.setRecNo(startRow);
             throw;
         }
@@ -174,23 +218,52 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     // Both tables are open with no pending row (First and endPendingRow saw to that), so
     // storing the rows raises no table error; only running out of memory can end the walk
     // early, and then the rows found so far are stored before the error goes on. The result
-    // table keeps its rows until the walk is done: a cancel leaves them (the writer, dropped,
-    // stores nothing).
-    store::CountedBetWriter out(results, scanned, kMaxHits);
+    // table keeps its rows until the walk is done, so that a cancel leaves them.
+    if (results.recordCount() == 0) {
+        // Nothing to keep: one walk, the rows written as the bets are counted (a writer dropped
+        // by a cancel stores nothing).
+        store::CountedBetWriter out(results, scanned, kMaxHits);
+        try {
+            scan(scanned, out, draw, meter);
+            meter.finish();
+        } catch (const store::Cancelled&) {
+            bets.setRecNo(startRow);
+            throw;
+        } catch (...) {
+            try {
+                out.finish();
+            } catch (...) {
+            }
+            throw;
+        }
+        out.finish();
+        return;
+    }
+    // Rows to keep until the walk is done: the walk only counts, a byte a bet; then the old rows
+    // go and a second walk writes the new ones into the room they leave, where writing beside
+    // them would fault in fresh memory for every row.
+    store::LargeArray<std::uint8_t> counts(static_cast<std::size_t>(bets.recordCount()));
+    counts.resize(counts.capacity());
     try {
-        scan(scanned, out, draw, meter);
+        countAll(scanned, counts.data(), draw, meter);
         meter.finish();
     } catch (const store::Cancelled&) {
         bets.setRecNo(startRow);
         throw;
+    }
+    results.EmptyDataSet();
+    store::CountedBetWriter out(results, scanned, kMaxHits);
+    bets.First();
+    try {
+        writeCounted(scanned, counts.data(), out);
     } catch (...) {
         try {
-            out.finishReplacing();
+            out.finish();
         } catch (...) {
         }
         throw;
     }
-    out.finishReplacing();
+    out.finish();
 }
 
 }  // namespace check

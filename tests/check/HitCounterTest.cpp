@@ -356,6 +356,11 @@ TEST(Conferir, AStoppedCheckLeavesBothTablesAsTheyWere) {
 
         StopAt whole(0);
         conferir(*bets, results, {3, 4, 5, 0, 0, 0}, &whole);
+        // A whole check with a progress (which keeps the old rows until its walk is done) gives
+        // the rows of one without.
+        const auto withProgress = rows(results);
+        conferir(*bets, results, {3, 4, 5, 0, 0, 0});
+        EXPECT_EQ(rows(results), withProgress);
         ASSERT_GE(whole.calls.size(), 3u);
         EXPECT_EQ(whole.calls.front(), (std::pair<std::int64_t, std::int64_t>{0, 200000}));
         EXPECT_EQ(whole.calls.back(), (std::pair<std::int64_t, std::int64_t>{200000, 200000}));
