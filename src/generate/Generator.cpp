@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "store/BetTables.h"
@@ -29,11 +30,11 @@
 // * The rows reach the table in key order, through one batch (a single refresh of the views)
 //   or, for very large runs, one post per row at the table's end; the current row is then set
 //   to the row the run would have stored last.
-// * The table keeps its rows until the new ones are complete: emptying it and storing them is
-//   the run's last act. Until then a cancel (through the run's Progress) or an error leaves the
-//   table as it was, and its views never see a half-made table. This costs the old rows' memory
-//   for the run's length (about 20 bytes a bet), which is the price of a cancel that loses
-//   nothing.
+// * A run that can be stopped (it has a Progress) keeps the table's rows until the new ones are
+//   complete: emptying it and storing them is the run's last act. Until then a cancel or an
+//   error leaves the table as it was, and its views never see a half-made table. This costs the
+//   old rows' memory for the run's length (about 20 bytes a bet), the price of a cancel that
+//   loses nothing. A run without a Progress empties the table first, as the command is defined.
 // * A run that cannot finish (fewer than six numbers available, or more bets asked than the
 //   available numbers can form) is refused before anything is emptied. A table that refuses
 //   rows for another reason than a repeated key ends the run with its last error after
@@ -346,12 +347,13 @@ void guardedRun(store::Table& bets, std::int64_t stored, std::int64_t count, Dra
 void guardedFromEmpty(store::Table& bets, std::int64_t count, Drawer& drawer, BetBitmap& seen,
                       store::Progress* progress) {
     store::ProgressMeter meter(progress, count, kStepUnits / 16);
-    store::TableSnapshot before(bets);
+    std::optional<store::TableSnapshot> before;
+    if (progress) before.emplace(bets);
     bets.EmptyDataSet();
     try {
         guardedRun(bets, 0, count, drawer, seen, meter);
     } catch (const store::Cancelled&) {
-        before.restore(bets);
+        before->restore(bets);
         throw;
     }
 }
@@ -428,7 +430,12 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
         bets.EmptyDataSet();
         return;
     }
-    endPendingRow(bets);
+    // A run that nobody can stop has nothing to keep: the old rows go at once, as the command is
+    // defined, and their room serves the new ones.
+    if (progress)
+        endPendingRow(bets);
+    else
+        bets.EmptyDataSet();
     rng.reseed(seed);
     Drawer drawer(rng, accepted);
     BetBitmap seen;

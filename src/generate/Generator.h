@@ -73,7 +73,8 @@ std::int64_t betsPossible(int available);
 // text). A table that keeps refusing rows for another reason than a repeated key ends the run with
 // its last error after kMaxFailures refusals in a row. `progress` (if any) hears how far the run
 // is; when it says stop the run throws store::Cancelled and `bets` holds its rows and current row
-// as before (a pending row ended as emptying does: posted when changed, else dropped).
+// as before (a pending row ended as emptying does: posted when changed, else dropped). With a
+// progress the old rows stay until the new ones are complete; without one they go first.
 void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, RandomSource& rng,
              std::uint32_t seed, store::Progress* progress = nullptr);
 
