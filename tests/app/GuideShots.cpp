@@ -6,7 +6,9 @@
 // (the printer calibration dialog with measures typed in) and guia-progresso.png (the progress
 // dialog over the window during "Iniciar" of 20,000,000 bets, cancelled right after).
 // Run it under xvfb-run with QT_QPA_PLATFORM=xcb for the X11 look, and XDG_CONFIG_HOME pointing
-// at a scratch folder so the column layout of the user running it plays no part.
+// at a scratch folder so the column layout of the user running it plays no part. guia-progresso.png
+// is taken from the screen, frames included: start a window manager first, e.g.
+//   xvfb-run -a -s "-screen 0 1280x800x24" sh -c 'openbox & sleep 1; tavo_guide_shots OUTDIR'.
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
