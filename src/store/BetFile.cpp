@@ -184,6 +184,38 @@ void encodeAll(const Table& bets, bool xml, FileBuffer& out, Progress* progress)
         encodeBinary(bets, out);
 }
 
+// Writes a file in pieces and keeps the disk in step: each stretch of kIoPiece bytes goes to the
+// disk as soon as it is written, and the stretch before it is waited for. A big save then spends
+// its time between progress steps, as the disk takes it, instead of in one final flush that
+// holds the window up for seconds; that flush finds little left to do.
+class PacedWriter {
+public:
+    explicit PacedWriter(int fd) : m_fd(fd) {}
+    bool write(std::string_view data) {
+        if (!writeAll(m_fd, data)) return false;
+        m_written += static_cast<off_t>(data.size());
+#ifdef __linux__
+        if (m_written - m_started >= static_cast<off_t>(kIoPiece)) {
+            // Failures here are the final flush's to report.
+            ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+            if (m_started > m_waited)
+                ::sync_file_range(m_fd, m_waited, m_started - m_waited,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+            m_waited = m_started;
+            m_started = m_written;
+        }
+#endif
+        return true;
+    }
+
+private:
+    int m_fd;
+    off_t m_written = 0;
+    off_t m_started = 0;  // written before this has been handed to the disk
+    off_t m_waited = 0;   // and before this is on it
+};
+
 }  // namespace
 
 bool savesAsXml(std::string_view path) {
@@ -284,18 +316,19 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
             ProgressPart writing(progress, kXmlEncodeShare, kWhole - kXmlEncodeShare, kWhole);
             const std::string_view all = data.view();
             ProgressMeter meter(writing.get(), static_cast<std::int64_t>(all.size()), 1);
+            PacedWriter out(tmp.fd.fd);
             for (std::size_t at = 0; at < all.size(); at += kIoPiece) {
-                if (!writeAll(tmp.fd.fd, all.substr(at, kIoPiece)))
-                    failWith(Step::Write, shown, errno);
+                if (!out.write(all.substr(at, kIoPiece))) failWith(Step::Write, shown, errno);
                 meter.at(static_cast<std::int64_t>(std::min(all.size(), at + kIoPiece)));
             }
             meter.finish();
         } else {
             // Written piece by piece as it is encoded; a failure leaves only the temporary file.
+            PacedWriter out(tmp.fd.fd);
             encodeBinary(
                 bets,
                 [&](std::string_view piece) {
-                    if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
+                    if (!out.write(piece)) failWith(Step::Write, shown, errno);
                 },
                 progress);
         }
