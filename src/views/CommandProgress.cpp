@@ -45,7 +45,8 @@ void CommandProgress::askToClose() {
 bool CommandProgress::step(std::int64_t done, std::int64_t total) {
     if (!m_clock.isValid()) m_clock.start();  // the work starts with its first step
     const qint64 now = m_clock.elapsed();
-    const bool partDone = total > 0 && done >= total;
+    // A part of the work is over at its whole (also an empty one); a negative whole is unknown.
+    const bool partDone = total >= 0 && done >= total;
     if (!partDone && now - m_lastTurn < g_timing.turnEveryMs) return !m_cancel;
     m_lastTurn = now;
     if (m_view) {

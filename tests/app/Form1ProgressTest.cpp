@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "TestPrompts.h"
 #include "app/SpinEdit.h"
@@ -19,6 +20,7 @@
 #include "store/BetFile.h"
 #include "store/BetTables.h"
 #include "views/CommandProgress.h"
+#include "views/ProgressDialog.h"
 
 namespace {
 
@@ -242,4 +244,37 @@ TEST_F(ProgressFixture, TheCloseBoxDuringIniciarStopsItAndThenCloses) {
     EXPECT_EQ(rows(form.bets()), before);
     QCoreApplication::processEvents();
     EXPECT_FALSE(form.isVisible());
+}
+
+// The real dialog, clicked as the window system delivers a click: over the main window during
+// "Iniciar", and over the open preview (a modal window) while it builds its pages.
+TEST_F(ProgressFixture, TheRealDialogTakesAClickOverTheWindowAndOverThePreview) {
+    previewtest::Watchdog watchdog;
+    generate(20000);
+    prompts.realProgress = true;
+    int clicked = 0;
+    QTimer clicker;
+    clicker.setInterval(20);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<views::ProgressDialog*>(w);
+            if (!dialog || !dialog->isVisible() || !dialog->cancelButton()->isEnabled()) continue;
+            QPushButton* cancel = dialog->cancelButton();
+            QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                              cancel->mapTo(dialog, cancel->rect().center()));
+            ++clicked;
+        }
+    });
+    clicker.start();
+    const auto before = rows(form.bets());
+    form.apostasSpin()->setValue(2'000'000);
+    click("Button1");
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(rows(form.bets()), before);
+    click("Button2");
+    EXPECT_EQ(clicked, 2);
+    EXPECT_EQ(hooks.openedCount, 0);
+    EXPECT_EQ(form.bets().recNo(), 20000);
+    expectNoErrors();
+    EXPECT_FALSE(watchdog.fired());
 }

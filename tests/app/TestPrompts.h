@@ -45,7 +45,10 @@ struct TestPrompts : views::Prompts {
         ++dualListCalls;
         return dualListUser ? dualListUser(left, right) : false;
     }
-    std::unique_ptr<views::ProgressView> progress(QWidget*, const QString& title) override {
+    // The real progress dialog instead of the script's stand-in.
+    bool realProgress = false;
+    std::unique_ptr<views::ProgressView> progress(QWidget* window, const QString& title) override {
+        if (realProgress) return views::Prompts::progress(window, title);
         return progressScript.make(title);
     }
 
