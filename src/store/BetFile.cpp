@@ -5,13 +5,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "BetCodec.h"
 #include "BetFileError.h"
+#include "WhileWaiting.h"
 
 namespace store {
 
@@ -85,10 +96,11 @@ struct TempFile {
     }
 };
 
-// The bar of a save or a load, in thousandths: an XML save encodes, then writes; a load reads,
-// then decodes.
+// The bar of a save or a load, in thousandths: a save encodes and writes (an XML save first
+// encodes, then writes), then flushes to disk; a load reads, then decodes.
 constexpr std::int64_t kWhole = 1000;
-constexpr std::int64_t kXmlEncodeShare = 800;
+constexpr std::int64_t kXmlEncodeShare = 760;
+constexpr std::int64_t kFlushAt = 960;
 constexpr std::int64_t kReadShare = 125;
 // Bytes a read or a write takes at a time, so that the bar moves while large files go through.
 constexpr std::size_t kIoPiece = std::size_t{8} << 20;
@@ -216,6 +228,140 @@ private:
     off_t m_waited = 0;   // and before this is on it
 };
 
+// Writes pieces handed over one at a time (copied) to `fd`, paced to the disk, on a thread of its
+// own, so that the one handing them over (the window's thread, encoding) only waits when the disk
+// is more than a few pieces behind, and then goes on calling `wait` every few hundredths of a
+// second (the window stays painted); `wait` returning false ends the writing and throws
+// Cancelled. Without a thread to be had the pieces are written at once.
+class PieceWriter {
+public:
+    PieceWriter(int fd, std::function<bool()> wait) : m_out(fd), m_wait(std::move(wait)) {
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PieceWriter() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    PieceWriter(const PieceWriter&) = delete;
+    PieceWriter& operator=(const PieceWriter&) = delete;
+
+    // Queues `piece`; false (errno set) when a write has failed.
+    bool put(std::string_view piece) {
+        if (!m_thread.joinable()) return m_out.write(piece);
+        std::unique_lock lock(m_mutex);
+        waitUntil(lock, [&] { return m_queued <= kBehind || m_error != 0; });
+        if (m_error != 0) return failed();
+        m_queue.emplace_back(piece);
+        m_queued += piece.size();
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits for every queued piece to be written; false (errno set) when a write failed.
+    bool finish() {
+        if (!m_thread.joinable()) return true;
+        std::unique_lock lock(m_mutex);
+        waitUntil(lock, [&] { return m_queue.empty() || m_error != 0; });
+        return m_error == 0 || failed();
+    }
+
+private:
+    static constexpr std::size_t kBehind = 4 * kIoPiece;
+
+    bool failed() const {
+        errno = m_error;
+        return false;
+    }
+    template <typename Done>
+    void waitUntil(std::unique_lock<std::mutex>& lock, Done&& done) {
+        while (!done()) {
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(20), done)) return;
+            lock.unlock();
+            const bool goOn = m_wait();
+            lock.lock();
+            if (!goOn) {
+                m_stop = true;
+                m_changed.notify_all();
+                throw Cancelled();
+            }
+        }
+    }
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_stop) return;
+            const std::string piece = std::move(m_queue.front());
+            lock.unlock();
+            const bool ok = m_out.write(piece);
+            const int err = ok ? 0 : errno;
+            lock.lock();
+            m_queue.pop_front();
+            m_queued -= piece.size();
+            if (!ok) {
+                m_error = err != 0 ? err : EIO;
+                m_queue.clear();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    PacedWriter m_out;
+    std::function<bool()> m_wait;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_queue;
+    std::size_t m_queued = 0;
+    int m_error = 0;
+    bool m_stop = false;
+    std::thread m_thread;  // last: it starts once everything it uses is there
+};
+
+// Writes `all` to `fd` paced to the disk, on a thread of its own when there is a Progress to tell
+// how far it is (the disk, not the program, sets the pace: the window stays painted meanwhile).
+// Returns 0, or the errno of the write that failed. A stop asked meanwhile ends the writing
+// between two pieces and throws Cancelled.
+int writeOut(int fd, std::string_view all, Progress* progress) {
+    std::atomic<std::size_t> written{0};
+    std::atomic<bool> stop{false};
+    auto write = [&] {
+        PacedWriter out(fd);
+        for (std::size_t at = 0; at < all.size() && !stop; at += kIoPiece) {
+            if (!out.write(all.substr(at, kIoPiece))) return errno;
+            written = std::min(all.size(), at + kIoPiece);
+        }
+        return 0;
+    };
+    if (!progress) return write();
+    ProgressMeter meter(progress, static_cast<std::int64_t>(all.size()), 1);
+    std::future<int> result;
+    try {
+        result = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+        return write();  // no thread to be had: the window waits
+    }
+    bool stopped = false;
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (stopped) continue;
+        try {
+            meter.tell(static_cast<std::int64_t>(written.load()));
+        } catch (const Cancelled&) {
+            stop = true;
+            stopped = true;
+        }
+    }
+    const int err = result.get();
+    if (stopped) throw Cancelled();
+    if (err == 0) meter.finish();
+    return err;
+}
+
 }  // namespace
 
 bool savesAsXml(std::string_view path) {
@@ -313,33 +459,59 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
             FileBuffer data;
             ProgressPart encoding(progress, 0, kXmlEncodeShare, kWhole);
             encodeXml(bets, data, encoding.get());
-            ProgressPart writing(progress, kXmlEncodeShare, kWhole - kXmlEncodeShare, kWhole);
-            const std::string_view all = data.view();
-            ProgressMeter meter(writing.get(), static_cast<std::int64_t>(all.size()), 1);
-            PacedWriter out(tmp.fd.fd);
-            for (std::size_t at = 0; at < all.size(); at += kIoPiece) {
-                if (!out.write(all.substr(at, kIoPiece))) failWith(Step::Write, shown, errno);
-                meter.at(static_cast<std::int64_t>(std::min(all.size(), at + kIoPiece)));
-            }
-            meter.finish();
+            ProgressPart writing(progress, kXmlEncodeShare, kFlushAt - kXmlEncodeShare, kWhole);
+            const int err = writeOut(tmp.fd.fd, data.view(), writing.get());
+            if (err != 0) failWith(Step::Write, shown, err);
         } else {
             // Written piece by piece as it is encoded; a failure leaves only the temporary file.
-            PacedWriter out(tmp.fd.fd);
+            ProgressPart writing(progress, 0, kFlushAt, kWhole);
+            // While the disk is behind, the save stays where the encoding last told it was.
+            std::int64_t told = 0;
+            struct Telling : Progress {
+                Progress* to;
+                std::int64_t& last;
+                Telling(Progress* p, std::int64_t& l) : to(p), last(l) {}
+                bool step(std::int64_t done, std::int64_t total) override {
+                    last = done * kFlushAt / std::max<std::int64_t>(total, 1);
+                    return to->step(done, total);
+                }
+            } telling(writing.get(), told);
+            PieceWriter out(tmp.fd.fd, [&] { return !progress || progress->step(told, kWhole); });
             encodeBinary(
                 bets,
                 [&](std::string_view piece) {
-                    if (!out.write(piece)) failWith(Step::Write, shown, errno);
+                    if (!out.put(piece)) failWith(Step::Write, shown, errno);
                 },
-                progress);
+                progress ? &telling : nullptr);
+            if (!out.finish()) failWith(Step::Write, shown, errno);
         }
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
-    if (::fsync(tmp.fd.fd) != 0) failWith(Step::Write, shown, errno);
+    // The flush can be stopped (the temporary file then goes); once the file is in place, not.
+    bool stopped = false;
     const int fd = tmp.fd.fd;
+    const auto [synced, syncError] = whileWaiting(
+        progress, kFlushAt, kWhole,
+        [fd] {
+            const int rc = ::fsync(fd);
+            return std::pair<int, int>{rc, rc == 0 ? 0 : errno};
+        },
+        stopped);
+    if (synced != 0) failWith(Step::Write, shown, syncError);
+    if (stopped) throw Cancelled();
     tmp.fd.fd = -1;
     if (::close(fd) != 0) failWith(Step::Write, shown, errno);
-    if (::rename(tmp.path.c_str(), target.path.c_str()) != 0) failWith(Step::Create, shown, errno);
+    if (progress) progress->step(kWhole, kWhole);
+    bool late = false;  // a stop now comes too late: the save is done
+    const auto [renamed, renameError] = whileWaiting(
+        progress, kWhole, kWhole,
+        [&] {
+            const int rc = ::rename(tmp.path.c_str(), target.path.c_str());
+            return std::pair<int, int>{rc, rc == 0 ? 0 : errno};
+        },
+        late);
+    if (renamed != 0) failWith(Step::Create, shown, renameError);
     tmp.kept = true;
     // Make the rename itself durable; a failure here loses nothing already written.
     Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "BetCodec.h"
+#include "WhileWaiting.h"
 
 namespace store {
 
@@ -269,15 +270,22 @@ pugi::xml_node onlyChild(const pugi::xml_node& parent, const char* name) {
 DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
                       const std::string& tableName, Progress* progress) {
     const Schema schema = tableSchema.withIntWidth(IntWidth::Wide);
-    const std::size_t valid = detail::utf8ValidPrefix({data, size});
-    if (valid != size)
-        throw BetFormatError("o documento XML não é um texto UTF-8 válido (byte " +
-                             std::to_string(valid) + ")");
-
     pugi::xml_document xml;
-    const unsigned options = pugi::parse_default | pugi::parse_doctype;
-    const pugi::xml_parse_result res =
-        xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+    // The whole document is checked and parsed in one go, which cannot tell how far it is: on a
+    // thread of its own, so the window stays painted (a stop takes effect once it is done).
+    bool stopped = false;
+    const pugi::xml_parse_result res = whileWaiting(
+        progress, 0, -1,
+        [&] {
+            const std::size_t valid = detail::utf8ValidPrefix({data, size});
+            if (valid != size)
+                throw BetFormatError("o documento XML não é um texto UTF-8 válido (byte " +
+                                     std::to_string(valid) + ")");
+            const unsigned options = pugi::parse_default | pugi::parse_doctype;
+            return xml.load_buffer_inplace(data, size, options, pugi::encoding_utf8);
+        },
+        stopped);
+    if (stopped) throw Cancelled();
     if (res.status == pugi::status_out_of_memory) throw std::bad_alloc();
     if (!res)
         throw BetFormatError("o documento XML está malformado: " + parseFault(res.status) +
@@ -303,7 +311,10 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     const pugi::xml_node fields = onlyChild(root, "fields");
     const pugi::xml_node rows = onlyChild(root, "rows");
     requireOnlyElements(fields);
-    requireOnlyElements(rows);
+    // Walks over every row (this check, and the count below) go on a thread of their own too.
+    whileWaiting(
+        progress, 0, -1, [&] { return requireOnlyElements(rows), 0; }, stopped);
+    if (stopped) throw Cancelled();
 
     std::vector<std::string> names;
     std::vector<detail::ColumnKind> kinds;
@@ -338,17 +349,23 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
     }
 
     std::int64_t nrows = 0;
-    for (pugi::xml_node r : rows.children()) {
-        if (r.type() != pugi::node_element) continue;
-        if (std::strcmp(r.name(), "row") != 0)
-            throw BetFormatError("elemento <" + detail::excerpt(r.name()) +
-                                 "> inesperado em <rows>");
-        ++nrows;
-    }
-
     DecodedRows out;
     const std::size_t rs = schema.recordSize();
-    sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
+    whileWaiting(
+        progress, 0, -1,
+        [&] {
+            for (pugi::xml_node r : rows.children()) {
+                if (r.type() != pugi::node_element) continue;
+                if (std::strcmp(r.name(), "row") != 0)
+                    throw BetFormatError("elemento <" + detail::excerpt(r.name()) +
+                                         "> inesperado em <rows>");
+                ++nrows;
+            }
+            sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
+            return 0;
+        },
+        stopped);
+    if (stopped) throw Cancelled();
     out.count = nrows;
     std::vector<std::int64_t> seenInRow(ncols, -1);
     std::int64_t r = -1;
@@ -398,6 +415,11 @@ DecodedRows decodeXml(char* data, std::size_t size, const Schema& tableSchema,
         }
     }
     meter.finish();
+    // The document is no longer needed, and giving its memory back takes a while for a big one:
+    // on a thread of its own as well (a stop comes too late now).
+    bool late = false;
+    whileWaiting(
+        progress, nrows, nrows, [&] { return xml.reset(), 0; }, late);
     if (match.error) throw *match.error;
     return out;
 }

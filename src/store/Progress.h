@@ -56,7 +56,8 @@ private:
 };
 
 // One part of a larger work, seen as a Progress of its own: the part's `done` of `total` reaches
-// the whole as `from` + `size` * done / total of `wholeTotal`. The whole's answer is the part's.
+// the whole as `from` + `size` * done / total of `wholeTotal` (an unknown total, < 0, stays
+// unknown). The whole's answer is the part's.
 class ProgressPart final : public Progress {
 public:
     ProgressPart(Progress* whole, std::int64_t from, std::int64_t size, std::int64_t wholeTotal)
@@ -64,6 +65,7 @@ public:
     // The part to hand to the work: nullptr when the whole has no Progress.
     Progress* get() { return m_whole ? this : nullptr; }
     bool step(std::int64_t done, std::int64_t total) override {
+        if (total < 0) return m_whole->step(m_from, -1);  // how far is not known
         const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1;
         return m_whole->step(
             m_from + static_cast<std::int64_t>(share * static_cast<double>(m_size)), m_wholeTotal);

@@ -919,17 +919,34 @@ TEST_F(BetFileTest, FailuresCarryTheirStepPathAndSystemError) {
 
 namespace {
 
-// Records what a save or a load tells and asks it to stop at call number `stopAt` (from 1;
-// 0: never).
+// Records what a save or a load tells and asks it to stop from the first call that has done at
+// least `stopFrom` (< 0: never). Stops are chosen by how far the work is, not by call number:
+// while a flush runs on its own thread the calls come with the clock.
+// `passes` such calls go on before the stop.
 struct StopAt : Progress {
-    int stopAt = 0;
+    std::int64_t stopFrom = -1;
+    int passes = 0;
+    bool stopWhileUnknown = false;  // stop at the first call that does not know how far it is
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-    explicit StopAt(int n) : stopAt(n) {}
+    explicit StopAt(std::int64_t from, int pass = 0) : stopFrom(from), passes(pass) {}
     bool step(std::int64_t done, std::int64_t total) override {
         calls.emplace_back(done, total);
-        return static_cast<int>(calls.size()) != stopAt;
+        if (stopWhileUnknown && total < 0) return false;
+        if (stopFrom < 0 || done < stopFrom) return true;
+        if (passes == 0) return false;
+        --passes;
+        return true;
     }
 };
+
+// Where a whole run's stops are tried: at its start, half-way, and at the last point before the
+// end (the last call that has not done the whole).
+std::vector<std::int64_t> stopsOf(const std::vector<std::pair<std::int64_t, std::int64_t>>& calls) {
+    std::int64_t last = 0;
+    for (const auto& [done, total] : calls)
+        if (done < total) last = std::max(last, done);
+    return {0, calls.back().second / 2, last};
+}
 
 // `n` distinct narrow bets, loaded at once; row `current` (from 1) current.
 void fillMany(Table& t, int n, std::int64_t current) {
@@ -945,13 +962,18 @@ void fillMany(Table& t, int n, std::int64_t current) {
     t.setRecNo(current);
 }
 
+// From nothing to the whole, never back; a call may say it does not know how far it is (a
+// total below 0, while a whole document is parsed).
 void expectSteady(const std::vector<std::pair<std::int64_t, std::int64_t>>& calls) {
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls.front().first, 0);
     EXPECT_EQ(calls.back().first, calls.back().second);
+    std::int64_t last = 0;
     for (std::size_t i = 1; i < calls.size(); ++i) {
+        if (calls[i].second < 0) continue;
         EXPECT_EQ(calls[i].second, calls[0].second);
-        EXPECT_GE(calls[i].first, calls[i - 1].first) << "call " << i;
+        EXPECT_GE(calls[i].first, last) << "call " << i;
+        last = calls[i].first;
     }
 }
 
@@ -966,16 +988,19 @@ TEST_F(BetFileTest, AStoppedSaveLeavesTheEarlierFileAndNoTemporaryFile) {
         SCOPED_TRACE(name);
         writeFile(path(name), "the earlier file");
         const auto names = listing();
-        StopAt whole(0);
+        StopAt whole(-1);
         SaveToFile(*bets, path("whole-") + name, &whole);
         expectSteady(whole.calls);
         fs::remove(path("whole-") + name);
-        const int calls = static_cast<int>(whole.calls.size());
-        for (int stop : {1, calls / 2, calls}) {
-            StopAt progress(stop);
+        auto stops = stopsOf(whole.calls);
+        stops.push_back(stops.back());  // and once more, letting the first call there go on
+        for (std::size_t i = 0; i < stops.size(); ++i) {
+            // The last try stops while the file is flushed to disk, after all is written.
+            const std::int64_t stop = stops[i];
+            StopAt progress(stop, i + 1 == stops.size() ? 1 : 0);
             EXPECT_THROW(SaveToFile(*bets, path(name), &progress), Cancelled)
                 << "stopped at " << stop;
-            EXPECT_EQ(readFile(path(name)), "the earlier file") << "stopped at " << stop;
+            EXPECT_TRUE(readFile(path(name)) == "the earlier file") << "stopped at " << stop;
             EXPECT_EQ(listing(), names) << "stopped at " << stop;
             EXPECT_EQ(bets->recNo(), 777);
             EXPECT_EQ(rowsOf(*bets) == rows, true);
@@ -1253,15 +1278,20 @@ TEST_F(BetFileTest, AStoppedLoadGivesTheTableBackAsItWas) {
     for (const char* name : {"bets.dat", "bets.xml"}) {
         SCOPED_TRACE(name);
         SaveToFile(*other, path(name));
-        StopAt whole(0);
+        StopAt whole(-1);
         auto copy = makeBetTable();
         LoadFromFile(*copy, path(name), &whole);
         expectSteady(whole.calls);
         EXPECT_EQ(copy->recordCount(), 200000);
-        const int calls = static_cast<int>(whole.calls.size());
-        for (int stop : {1, calls / 2, calls}) {
+        auto stops = stopsOf(whole.calls);
+        const bool parses = std::any_of(whole.calls.begin(), whole.calls.end(),
+                                        [](const auto& c) { return c.second < 0; });
+        EXPECT_EQ(parses, std::string(name) == "bets.xml");
+        if (parses) stops.push_back(-2);  // while the document is parsed
+        for (const std::int64_t stop : stops) {
             bets->setRecNo(2);
-            StopAt progress(stop);
+            StopAt progress(stop < -1 ? -1 : stop);
+            progress.stopWhileUnknown = stop < -1;
             EXPECT_THROW(LoadFromFile(*bets, path(name), &progress), Cancelled)
                 << "stopped at " << stop;
             EXPECT_TRUE(bets->isActive());
