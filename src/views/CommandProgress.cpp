@@ -43,12 +43,19 @@ void CommandProgress::askToClose() {
 }
 
 bool CommandProgress::step(std::int64_t done, std::int64_t total) {
-    if (!m_clock.isValid()) m_clock.start();  // the work starts with its first step
+    if (!m_clock.isValid() || m_partOver) {
+        // Each part of the work (the card fill, then the preview's pages) starts with its first
+        // step and has its own half second before anything shows.
+        m_clock.start();
+        m_lastTurn = 0;
+        m_partOver = false;
+    }
     const qint64 now = m_clock.elapsed();
     // A part of the work is over at its whole (also an empty one); a negative whole is unknown.
     const bool partDone = total >= 0 && done >= total;
     if (!partDone && now - m_lastTurn < g_timing.turnEveryMs) return !m_cancel;
     m_lastTurn = now;
+    m_partOver = partDone;
     if (m_view) {
         if (partDone) {
             m_view->hide();

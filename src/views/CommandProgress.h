@@ -54,7 +54,8 @@ private:
     QPointer<QWidget> m_window;
     std::unique_ptr<ProgressView> m_view;
     InputHold m_hold;
-    QElapsedTimer m_clock;  // runs from the work's first step
+    QElapsedTimer m_clock;  // runs from the first step of the part of the work now going on
+    bool m_partOver = false;
     qint64 m_lastTurn = 0;
     bool m_cancel = false;
     bool m_close = false;

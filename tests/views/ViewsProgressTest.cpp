@@ -227,3 +227,23 @@ TEST_F(ProgressTest, ErrorsAreShownOnceAndAStopShowsNothing) {
                                    [](store::Progress&) { throw store::Cancelled(); }));
     EXPECT_EQ(prompts.errors.size(), 1);
 }
+
+// Each part of a command's work (the card fill, then the preview's pages) has its own delay: a
+// quick part after a slow one shows nothing.
+TEST_F(ProgressTest, EachPartOfTheWorkHasItsOwnDelay) {
+    Window win;
+    CommandProgress::setTiming({200, 0});
+    int shownInSecondPart = -1;
+    EXPECT_TRUE(views::runCommand(&win.w, QStringLiteral("Trabalhando…"), [&](store::Progress& p) {
+        p.step(0, 2);
+        QTest::qSleep(250);
+        p.step(1, 2);  // past the delay: shown
+        p.step(2, 2);  // the part is over
+        const int before = script().shown;
+        for (int i = 0; i < 3; ++i) p.step(i, 3);
+        shownInSecondPart = script().shown - before;
+        p.step(3, 3);
+    }));
+    EXPECT_EQ(script().shown, 1);
+    EXPECT_EQ(shownInSecondPart, 0);
+}
