@@ -332,9 +332,16 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     FileBuffer bytes(expected + 1);
     bytes.resize(expected + 1);
     std::size_t got = 0;
+    // The bar, in thousandths: reading, then decoding (as in BetFile.cpp).
+    constexpr std::int64_t kWhole = 1000;
+    constexpr std::int64_t kReadShare = 125;
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    ProgressPart reading(progress, 0, kReadShare, kWhole);
+    ProgressMeter meter(reading.get(), static_cast<std::int64_t>(expected), 1);
     for (;;) {
         if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, 1u << 30));
+        meter.at(static_cast<std::int64_t>(got));
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, kPiece));
         DWORD n = 0;
         if (!::ReadFile(in.h, bytes.data() + got, want, &n, nullptr))
             failWith(Step::Read, shown, ::GetLastError());
@@ -349,7 +356,8 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     }
     DecodedRows rows;
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets, progress);
+        ProgressPart decoding(progress, kReadShare, kWhole - kReadShare, kWhole);
+        rows = decodeBetRows(bytes.data(), bytes.size(), bets, decoding.get());
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
