@@ -358,8 +358,10 @@ TEST(Conferir, AStoppedCheckLeavesBothTablesAsTheyWere) {
         conferir(*bets, results, {3, 4, 5, 0, 0, 0}, &whole);
         // A whole check with a progress (which keeps the old rows until its walk is done) gives
         // the rows of one without.
+        const std::int64_t currentWithProgress = results.recNo();
         const auto withProgress = rows(results);
         conferir(*bets, results, {3, 4, 5, 0, 0, 0});
+        EXPECT_EQ(results.recNo(), currentWithProgress);
         EXPECT_EQ(rows(results), withProgress);
         ASSERT_GE(whole.calls.size(), 3u);
         EXPECT_EQ(whole.calls.front(), (std::pair<std::int64_t, std::int64_t>{0, 200000}));
