@@ -166,7 +166,7 @@ void radixSort(Codes& v, store::ProgressMeter& meter, std::int64_t base) {
     const std::size_t n = v.size();
     // The first pass scatters over every page of `tmp` at once; faulting them in first, a chunk
     // at a time, keeps that pause between two progress steps short.
-    for (std::size_t from = 0; from < n; from += kStepUnits) {
+    for (std::size_t from = 0; meter.telling() && from < n; from += kStepUnits) {
         const std::size_t to = std::min(n, from + static_cast<std::size_t>(kStepUnits));
         std::memset(tmp.data() + from, 0, (to - from) * sizeof(std::uint64_t));
         meter.at(base + kPassUnits * static_cast<std::int64_t>(to));

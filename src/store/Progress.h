@@ -46,6 +46,8 @@ public:
     }
     // The whole work is done.
     void finish() { tell(m_total); }
+    // Whether anyone hears: work done only to make the steps even can be left out otherwise.
+    bool telling() const { return m_progress != nullptr; }
     std::int64_t total() const { return m_total; }
 
 private:
