@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "BetCodec.h"
 #include "BetFileError.h"
+#include "LargeBlocks.h"
 
 namespace store {
 
@@ -267,16 +269,15 @@ void SaveToFile(Table& bets, const std::string& path) {
     }
 
     try {
-        if (xml) {
-            FileBuffer data;
-            encodeXml(bets, data);
-            if (!writeAll(tmp.fd.fd, data.view())) failWith(Step::Write, shown, errno);
-        } else {
-            // Written piece by piece as it is encoded; a failure leaves only the temporary file.
-            encodeBinary(bets, [&](std::string_view piece) {
-                if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
-            });
-        }
+        // Written piece by piece as it is encoded, so that no copy of the whole file is held;
+        // a failure leaves only the temporary file.
+        const auto sink = [&](std::string_view piece) {
+            if (!writeAll(tmp.fd.fd, piece)) failWith(Step::Write, shown, errno);
+        };
+        if (xml)
+            encodeXml(bets, sink);
+        else
+            encodeBinary(bets, sink);
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
@@ -293,6 +294,102 @@ void SaveToFile(Table& bets, const std::string& path) {
 
 namespace {
 
+// A bet file read a piece at a time.
+class FileSource : public ByteSource {
+public:
+    FileSource(int fd, std::uint64_t size, std::string shown)
+        : m_fd(fd), m_size(size), m_shown(std::move(shown)) {}
+    std::size_t read(char* dst, std::size_t n) override {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, dst, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) failWith(Step::Read, m_shown, errno);
+        }
+    }
+    void rewind() override {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0) failWith(Step::Read, m_shown, errno);
+    }
+    std::uint64_t size() const override { return m_size; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+    std::string m_shown;
+};
+
+// Reads the next piece of `inner` on a second thread while the decoder works on this one, so
+// that the copy out of the page cache and the decoding overlap. Pieces are handed out in order;
+// a read error is raised where the piece would have been handed out.
+class ReadAhead : public ByteSource {
+public:
+    explicit ReadAhead(ByteSource& inner) : m_inner(inner), m_piece(inner.piece()) {
+        for (LargeArray<char>& b : m_buf) b.reserve(m_piece);
+        start();
+    }
+    ~ReadAhead() override { settle(); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::size_t read(char* dst, std::size_t n) override {
+        std::size_t done = 0;
+        while (done < n) {
+            if (m_at == m_have) {
+                if (m_eof) break;
+                next();
+                if (m_have == 0) break;
+            }
+            const std::size_t k = std::min(n - done, m_have - m_at);
+            std::memcpy(dst + done, m_buf[m_current].data() + m_at, k);
+            m_at += k;
+            done += k;
+        }
+        return done;
+    }
+    void rewind() override {
+        settle();
+        m_inner.rewind();
+        m_at = m_have = 0;
+        m_eof = false;
+        start();
+    }
+    std::uint64_t size() const override { return m_inner.size(); }
+    std::size_t piece() const override { return m_piece; }
+
+private:
+    // Reads the following piece into the buffer not handed out.
+    void start() {
+        const int fill = 1 - m_current;
+        m_pending = std::async(std::launch::async,
+                               [this, fill] { return m_inner.read(m_buf[fill].data(), m_piece); });
+    }
+    void next() {
+        const std::size_t got = m_pending.get();  // a read error is raised here
+        m_current = 1 - m_current;
+        m_at = 0;
+        m_have = got;
+        if (got == 0) {
+            m_eof = true;
+            return;
+        }
+        start();
+    }
+    void settle() noexcept {
+        if (!m_pending.valid()) return;
+        try {
+            m_pending.get();
+        } catch (...) {
+        }
+    }
+
+    ByteSource& m_inner;
+    std::size_t m_piece;
+    LargeArray<char> m_buf[2];
+    int m_current = 1;  // the buffer handed out; the other is read into
+    std::size_t m_at = 0, m_have = 0;
+    bool m_eof = false;
+    std::future<std::size_t> m_pending;
+};
+
 void loadClosed(Table& bets, const std::string& path) {
     const std::string shown = fullPath(path);
 
@@ -305,38 +402,22 @@ void loadClosed(Table& bets, const std::string& path) {
     if (!S_ISREG(st.st_mode))
         failBecause(Step::Open, shown, "não é um arquivo comum", "Não é um arquivo comum.");
 
-    // One byte of room beyond the size, so that the read that finds the end needs no
-    // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
-    const auto size = static_cast<std::size_t>(st.st_size);
-    FileBuffer bytes(size + 1);
-    bytes.resize(size + 1);
-    std::size_t got = 0;
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        const ssize_t n = ::read(in.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failWith(Step::Read, shown, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-
-    if (got == 0) {
+    // The file is read a piece at a time as it is decoded, never whole: a load needs the
+    // memory of its rows and a few megabytes more, whatever the file's size.
+    FileSource file(in.fd, static_cast<std::uint64_t>(st.st_size), shown);
+    char first = 0;
+    if (file.read(&first, 1) == 0) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
-    DecodedRows rows;
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
+        ReadAhead ahead(file);
+        decodeBetFile(ahead, bets);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
-    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
-    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace

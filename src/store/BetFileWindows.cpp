@@ -342,16 +342,14 @@ void loadClosed(Table& bets, const std::string& path) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
-    DecodedRows rows;
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets);
+        // The rows go straight into the table's leaves (the file's bytes are held here whole).
+        decodeBetFile(std::string_view(bytes.data(), bytes.size()), bets);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
-    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
-    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace
