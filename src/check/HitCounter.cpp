@@ -5,6 +5,7 @@
 
 #include "store/BetScan.h"
 #include "store/CountedBetWriter.h"
+#include "store/MemoryBudget.h"
 #include "store/ViewsGuard.h"
 
 namespace check {
@@ -116,9 +117,37 @@ void storeResult(store::Table& results, int hits, const std::int32_t (&numbers)[
 
 }  // namespace
 
+namespace {
+
+// Refuses a check whose result rows would not fit in memory, before the results are emptied.
+// Random bets hit at least one of k drawn numbers with the chance 1 - C(60-k, 6) / C(60, 6);
+// the estimate takes a quarter more, and never more rows than bets.
+void requireResultMemory(const store::Table& bets, const store::Table& results,
+                         const std::array<std::int32_t, 6>& drawn) {
+    const std::int64_t n = bets.recordCount();
+    int k = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const bool repeat = std::find(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(i),
+                                      drawn[i]) != drawn.begin() + static_cast<std::ptrdiff_t>(i);
+        k += !repeat && drawn[i] >= 1 && drawn[i] <= 60;
+    }
+    double miss = 1;
+    for (int j = 0; j < 6; ++j) miss *= static_cast<double>(60 - k - j) / (60 - j);
+    const auto rows = std::min<std::int64_t>(
+        n, static_cast<std::int64_t>(static_cast<double>(n) * (1 - miss) * 1.25) + 1024);
+    const std::uint64_t need = store::MemoryBudget::tableBytes(bets.schema(), rows);
+    const std::uint64_t freed = results.isActive() ? results.bytesUsed() : 0;
+    if (need > freed)
+        store::MemoryBudget::require(need - freed,
+                                     "conferir " + store::MemoryBudget::countText(n) + " apostas");
+}
+
+}  // namespace
+
 void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn) {
     store::ViewsGuard resume(bets);
     bets.First();
+    requireResultMemory(bets, results, drawn);
     results.EmptyDataSet();
     // Results copy the bets' numbers: as wide as the bets' (cheap, the table is empty).
     if (bets.schema().intWidth() == store::IntWidth::Wide) results.widenNumbers();

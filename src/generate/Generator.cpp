@@ -6,6 +6,7 @@
 
 #include "store/BetTables.h"
 #include "store/LargeBlocks.h"
+#include "store/MemoryBudget.h"
 #include "store/SortedBetWriter.h"
 
 // How a run draws and stores its bets, and why it is the same as drawing bet after bet:
@@ -356,6 +357,17 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
                                      thousands(possible) + betWord(possible) + " diferente" +
                                      (possible == 1 ? "." : "s."));
         }
+    }
+    if (count > 0) {
+        // The new rows and the draw's work (a code a bet, the bitmap of the bets drawn), less
+        // the rows emptied first.
+        const std::uint64_t need = store::MemoryBudget::tableBytes(bets.schema(), count) +
+                                   static_cast<std::uint64_t>(count) * 8 +
+                                   (std::uint64_t{16} << 20);
+        const std::uint64_t freed = bets.isActive() ? bets.bytesUsed() : 0;
+        if (need > freed)
+            store::MemoryBudget::require(need - freed,
+                                         "sortear " + thousands(count) + betWord(count));
     }
     bets.EmptyDataSet();
     if (count <= 0) return;
