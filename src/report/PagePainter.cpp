@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "FontFallback.h"
 #include "store/Progress.h"
 
@@ -180,7 +184,20 @@ PdfResult writePdf(QPdfWriter& writer, const PreparedReport& report, store::Prog
 
 }  // namespace
 
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        // Blocks up to 32 MB from the heap, and up to 128 MB of it free at its top kept.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 void exportPdf(const PreparedReport& report, const QString& path) {
+    keepPageBuffers();
     if (report.pages.empty())
         throw std::runtime_error("O relatório não tem páginas para exportar.");
     // Written beside the target and put in its place only when complete: a failed export
