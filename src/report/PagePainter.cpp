@@ -163,10 +163,12 @@ PdfResult writePdf(QPdfWriter& writer, const PreparedReport& report, store::Prog
     QPainter painter;
     if (!painter.begin(&writer)) return PdfResult::NotStarted;
     const double pxPerMm = writer.resolution() / 25.4;
-    const auto total = static_cast<std::int64_t>(report.pages.size());
-    for (size_t i = 0; i < report.pages.size(); ++i) {
+    const std::size_t count = report.pages.size();
+    const auto total = static_cast<std::int64_t>(count);
+    for (size_t i = 0; i < count; ++i) {
         if (i > 0) {
-            if (report.pages[i].sizeMm != report.pages[i - 1].sizeMm)
+            // Sizes are known without making pages: each page is made once, to be painted.
+            if (report.pages.sizeMm(i) != report.pages.sizeMm(i - 1))
                 writer.setPageLayout(pageLayoutFor(report.pages[i]));
             writer.newPage();
         }
@@ -217,6 +219,7 @@ void exportPdf(const PreparedReport& report, const QString& path) {
 }
 
 void exportPdf(const PreparedReport& report, QIODevice& out, store::Progress* progress) {
+    keepPageBuffers();
     if (report.pages.empty())
         throw std::runtime_error("O relatório não tem páginas para exportar.");
     if (!out.isWritable())
