@@ -212,30 +212,52 @@ Window::Window(ByteSource& src, bool utf8, Progress* progress)
         if (m_utf8) check(cur);
         return;
     }
-    allocationPoint();
-    m_bufSize = 2 * m_piece;
-    m_buf.reset(new char[m_bufSize]);
-    m_begin = cur = end = m_readEnd = m_buf.get();
+    m_buffered = true;
     refill(1);
 }
 
 void Window::rewind() {
     m_src.rewind();
-    const std::string_view all = m_src.inMemory();
-    if (!all.empty() || !m_buf) {
+    if (!m_buffered) {
         cur = m_begin;
         return;
     }
     m_base = 0;
     m_eof = false;
     m_invalid = false;
-    m_begin = cur = end = m_readEnd = m_buf.get();
+    m_begin = cur = end = m_readEnd = nullptr;
     refill(1);
 }
 
 bool Window::refill(std::size_t n) {
     if (m_invalid || (m_eof && end == m_readEnd)) return static_cast<std::size_t>(end - cur) >= n;
-    if (m_buf && !m_eof) {
+    if (!m_buffered || m_eof) return static_cast<std::size_t>(end - cur) >= n;
+    // The next piece in place, what is kept of this one moved in front of it: no copy of the
+    // piece. A need bigger than a piece goes the copying way below.
+    const std::size_t keptHere = static_cast<std::size_t>(m_readEnd - cur);
+    if (keptHere <= m_src.slack() && n <= m_piece) {
+        const std::size_t shown = static_cast<std::size_t>(end - cur);
+        std::size_t got = 0;
+        const char* at = m_src.borrow(cur, keptHere, got);
+        if (at) {
+            m_base += static_cast<std::uint64_t>(cur - m_begin);
+            m_begin = cur = at;
+            m_readEnd = at + keptHere + got;
+            end = cur + shown;
+            if (got == 0) m_eof = true;
+            if (offsetOf(m_readEnd) > m_size) m_size = offsetOf(m_readEnd);
+            if (m_utf8)
+                check(end);
+            else
+                end = m_readEnd;
+            if (m_progress && !m_progress->step(static_cast<std::int64_t>(offset()),
+                                                static_cast<std::int64_t>(m_size)))
+                throw Cancelled();
+            if (static_cast<std::size_t>(end - cur) >= n || !more())
+                return static_cast<std::size_t>(end - cur) >= n;
+        }
+    }
+    {
         // Keep the bytes from `cur` on, at the front, with room for a piece more or for `n`.
         const std::size_t kept = static_cast<std::size_t>(m_readEnd - cur);
         const std::size_t shown = static_cast<std::size_t>(end - cur);
@@ -244,10 +266,10 @@ bool Window::refill(std::size_t n) {
         if (want + m_piece > m_bufSize) {
             allocationPoint();
             std::unique_ptr<char[]> bigger(new char[want + m_piece]);
-            std::memcpy(bigger.get(), cur, kept);
+            if (kept) std::memcpy(bigger.get(), cur, kept);
             m_buf.swap(bigger);
             m_bufSize = want + m_piece;
-        } else if (cur != m_buf.get()) {
+        } else if (kept && cur != m_buf.get()) {
             std::memmove(m_buf.get(), cur, kept);
         }
         m_base += static_cast<std::uint64_t>(cur - m_begin);
@@ -345,6 +367,7 @@ std::size_t utf8ValidPrefix(std::string_view s) {
             if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) break;
             i += 32;
         }
+        if (i == n) break;
         if (i + 8 <= n) {
             std::uint64_t w;
             std::memcpy(&w, p + i, 8);

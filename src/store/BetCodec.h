@@ -106,6 +106,18 @@ public:
     virtual std::uint64_t size() const = 0;
     // Bytes a decoder asks for at a time (tests ask for a few, to meet every boundary).
     virtual std::size_t piece() const { return std::size_t{1} << 20; }
+    // The next piece handed over in place, without a copy: `keepLen` bytes from `keep` (at
+    // most slack(): what a decoder still needs of what it was given before) are moved in front
+    // of it and the pointer returned is where they start; `got` gets the bytes after them (0 at
+    // the end). Valid until the next borrow() or read(). nullptr when the source cannot (the
+    // default): read() copies then.
+    virtual const char* borrow(const char* keep, std::size_t keepLen, std::size_t& got) {
+        (void)keep;
+        (void)keepLen;
+        got = 0;
+        return nullptr;
+    }
+    virtual std::size_t slack() const { return 0; }
 };
 
 // Bytes held in memory by the caller: shown to a decoder whole, or with `piece` > 0 read out
@@ -229,6 +241,7 @@ private:
     // Not zeroed: every byte is read into before it is shown.
     std::unique_ptr<char[]> m_buf;
     std::size_t m_bufSize = 0;
+    bool m_buffered = false;          // read from the source (not all in memory)
     const char* m_begin = nullptr;    // first byte held (offset m_base)
     const char* m_readEnd = nullptr;  // end of the bytes read
     std::uint64_t m_base = 0;

@@ -318,12 +318,14 @@ private:
 };
 
 // Reads the next piece of `inner` on a second thread while the decoder works on this one, so
-// that the copy out of the page cache and the decoding overlap. Pieces are handed out in order;
-// a read error is raised where the piece would have been handed out.
+// that the copy out of the page cache and the decoding overlap. Pieces are handed out in order,
+// in place (borrow()): each buffer has room in front of its piece for the few bytes the decoder
+// still needs of the piece before, so nothing is copied but those. A read error is raised where
+// the piece would have been handed out.
 class ReadAhead : public ByteSource {
 public:
     explicit ReadAhead(ByteSource& inner) : m_inner(inner), m_piece(inner.piece()) {
-        for (LargeArray<char>& b : m_buf) b.reserve(m_piece);
+        for (LargeArray<char>& b : m_buf) b.reserve(kSlack + m_piece);
         start();
     }
     ~ReadAhead() override { settle(); }
@@ -335,16 +337,39 @@ public:
         while (done < n) {
             if (m_at == m_have) {
                 if (m_eof) break;
-                next();
+                next(nullptr, 0);
                 if (m_have == 0) break;
             }
             const std::size_t k = std::min(n - done, m_have - m_at);
-            std::memcpy(dst + done, m_buf[m_current].data() + m_at, k);
+            std::memcpy(dst + done, piece(m_current) + m_at, k);
             m_at += k;
             done += k;
         }
         return done;
     }
+    const char* borrow(const char* keep, std::size_t keepLen, std::size_t& got) override {
+        if (keepLen > kSlack) {
+            got = 0;
+            return nullptr;
+        }
+        bool moved = false;
+        if (m_at == m_have && !m_eof) {
+            next(keep, keepLen);
+            moved = true;
+        }
+        if (m_at == m_have) {  // the end: what is kept stays where it is
+            got = 0;
+            return keep;
+        }
+        // The rest of the piece handed out, the kept bytes in front of it (next() put them
+        // there; else they are in the decoder's own buffer, the piece partly read by read()).
+        char* const at = piece(m_current) + m_at - keepLen;
+        if (keepLen && !moved) std::memmove(at, keep, keepLen);
+        got = m_have - m_at;
+        m_at = m_have;
+        return at;
+    }
+    std::size_t slack() const override { return kSlack; }
     void rewind() override {
         settle();
         m_inner.rewind();
@@ -356,13 +381,19 @@ public:
     std::size_t piece() const override { return m_piece; }
 
 private:
+    static constexpr std::size_t kSlack = std::size_t{64} << 10;
+
+    char* piece(int i) { return m_buf[i].data() + kSlack; }
     // Reads the following piece into the buffer not handed out.
     void start() {
         const int fill = 1 - m_current;
         m_pending = std::async(std::launch::async,
-                               [this, fill] { return m_inner.read(m_buf[fill].data(), m_piece); });
+                               [this, fill] { return m_inner.read(piece(fill), m_piece); });
     }
-    void next() {
+    // Makes the piece read ahead the one handed out, `keepLen` bytes from `keep` (which may be
+    // in the buffer read into next) put in front of it before the read of the following piece
+    // starts; m_at is left where they start.
+    void next(const char* keep, std::size_t keepLen) {
         const std::size_t got = m_pending.get();  // a read error is raised here
         m_current = 1 - m_current;
         m_at = 0;
@@ -371,6 +402,7 @@ private:
             m_eof = true;
             return;
         }
+        if (keepLen) std::memcpy(piece(m_current) - keepLen, keep, keepLen);
         start();
     }
     void settle() noexcept {

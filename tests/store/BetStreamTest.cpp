@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -311,5 +312,20 @@ TEST(BetStream, KeyOrderTellsAscendingKeysAsTheTableOrdersThem) {
             if (i > 0 && keys[i].value_or("") < keys[i - 1].value_or("")) ascending = false;
         }
         ASSERT_EQ(order.ascending(), ascending) << "trial " << trial;
+    }
+}
+
+// The UTF-8 check reads nothing past the bytes it is given, whatever their length (a run of
+// plain ASCII that ends the bytes exactly was read one byte past them once; under the address
+// sanitizer each length here is a heap block of its own).
+TEST(BetStream, TheUtf8CheckReadsOnlyTheBytesGiven) {
+    for (std::size_t n = 0; n <= 100; ++n) {
+        for (const char last : {'a', '\xC3'}) {
+            std::unique_ptr<char[]> bytes(new char[n]);
+            std::memset(bytes.get(), 'a', n);
+            if (n > 0) bytes[n - 1] = last;
+            const std::size_t want = (n > 0 && last == '\xC3') ? n - 1 : n;
+            EXPECT_EQ(detail::utf8ValidPrefix({bytes.get(), n}), want) << n;
+        }
     }
 }
