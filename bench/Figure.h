@@ -3,14 +3,22 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace bench {
 
-// True when figure `name` was asked for (empty filter: every figure).
+// True when figure `name` was asked for: the filter word is part of its name (empty filter:
+// every figure).
 inline bool wanted(std::string_view filter, std::string_view name) {
     return filter.empty() || name.find(filter) != std::string_view::npos;
+}
+// True when any of `names` was asked for.
+inline bool anyWanted(std::string_view filter, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
+        if (wanted(filter, n)) return true;
+    return false;
 }
 
 // Prints one figure line: `figure NAME VALUE UNIT`.

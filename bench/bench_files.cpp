@@ -1,19 +1,28 @@
-// Bet files against plain file I/O of the same number of bytes, measured in one run.
+// Bet files: saves and loads against plain file I/O of the same bytes, and loads of big files in
+// a fresh process each (so that a peak is the load's own).
+//   bench_files [WORD]
+// The files go to TAVO_BENCH_DIR, else /dev/shm when it is there (memory-backed: the figures then
+// tell about the code, not about the disk), else the temporary folder. What the disk itself
+// allows is printed beside (a durable save waits for it).
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <set>
 #include <string>
+#include <vector>
 
 #include "Figure.h"
 #include "store/BetCodec.h"
 #include "store/BetFile.h"
 #include "store/BetTables.h"
+#include "store/LargeBlocks.h"
 
 namespace fs = std::filesystem;
 
@@ -42,42 +51,68 @@ void plainWrite(const std::string& path, const std::string& bytes) {
     ::close(fd);
 }
 
-// Plain I/O: read the whole file into memory, as a load does.
+// Plain I/O: read the whole file into memory of the kind the table's rows live in (huge pages
+// from the table engine's blocks, which keep what they give back for the next user as the
+// table's leaves do), as a load's result must end up in memory.
 std::size_t plainRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string buf(fs::file_size(path), '\0');
+    const std::size_t size = fs::file_size(path);
+    const std::size_t bytes = store::blocks::rounded(std::max<std::size_t>(size, 1));
+    char* buf = static_cast<char*>(store::blocks::take(bytes));
     std::size_t got = 0;
-    while (got < buf.size()) {
-        const ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+    while (got < size) {
+        const ssize_t n = ::read(fd, buf + got, size - got);
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    store::blocks::give(buf, bytes);
     return got;
 }
 
-// A million distinct random bets, stored the way the generator stores them.
-std::unique_ptr<store::Table> randomBets() {
+using Bet = std::array<std::uint8_t, 6>;
+
+// `n` distinct bets drawn uniformly from all six-of-sixty bets (selection sampling), in a
+// random order.
+std::vector<Bet> distinctBets(std::int64_t n, std::uint64_t seed) {
+    constexpr std::int64_t kAll = 50063860;
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<Bet> out;
+    out.reserve(static_cast<std::size_t>(n));
+    std::int64_t seen = 0;
+    Bet b{};
+    for (b[0] = 1; b[0] <= 55; ++b[0])
+        for (b[1] = b[0] + 1; b[1] <= 56; ++b[1])
+            for (b[2] = b[1] + 1; b[2] <= 57; ++b[2])
+                for (b[3] = b[2] + 1; b[3] <= 58; ++b[3])
+                    for (b[4] = b[3] + 1; b[4] <= 59; ++b[4])
+                        for (b[5] = b[4] + 1; b[5] <= 60; ++b[5]) {
+                            const std::int64_t want = n - static_cast<std::int64_t>(out.size());
+                            if (static_cast<double>(kAll - seen) * u(rng) <
+                                static_cast<double>(want))
+                                out.push_back(b);
+                            ++seen;
+                        }
+    std::shuffle(out.begin(), out.end(), rng);
+    return out;
+}
+
+// A table of `n` distinct random bets, stored the way a generation leaves them.
+std::unique_ptr<store::Table> randomBets(std::int64_t n, std::uint64_t seed) {
     auto t = store::makeBetTable();
-    std::mt19937 rng(42);
-    std::uniform_int_distribution<int> d(1, 60);
-    std::set<std::string> seen;
-    std::vector<std::byte> packed(t->schema().recordSize() * kRows);
+    const std::vector<Bet> bets = distinctBets(n, seed);
     const store::Schema& s = t->schema();
-    int n = 0;
-    while (n < kRows) {
-        std::set<int> nums;
-        while (nums.size() < 6) nums.insert(d(rng));
+    std::vector<std::byte> packed(s.recordSize() * static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        std::byte* rec = packed.data() + static_cast<std::size_t>(i) * s.recordSize();
         std::string key;
-        for (int v : nums) key += std::to_string(v);
-        if (!seen.insert(key).second) continue;
-        std::byte* rec = packed.data() + static_cast<std::size_t>(n) * s.recordSize();
+        for (std::uint8_t v : bets[static_cast<std::size_t>(i)]) key += std::to_string(v);
         s.setText(rec, store::kChave, key);
-        int i = 0;
-        for (int v : nums) s.setInteger(rec, store::kDezena1 + i++, v);
-        ++n;
+        for (int j = 0; j < 6; ++j)
+            s.setInteger(rec, store::kDezena1 + j, bets[static_cast<std::size_t>(i)][j]);
     }
-    t->openWithRecords(std::move(packed), kRows);
+    t->openWithRecords(std::move(packed), n);
     return t;
 }
 
@@ -98,18 +133,22 @@ std::string manyFields(int extra, bool twice) {
     return doc;
 }
 
-}  // namespace
+fs::path benchDir() {
+    if (const char* d = std::getenv("TAVO_BENCH_DIR"); d && *d) return d;
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
 
-int main(int argc, char** argv) {
-    const std::string filter = argc > 1 ? argv[1] : "";
-    const bool bin =
-        bench::wanted(filter, "save_bin_vs_io") || bench::wanted(filter, "load_bin_vs_io");
-    const bool xml =
-        bench::wanted(filter, "save_xml_mb_s") || bench::wanted(filter, "load_xml_mb_s");
+double mb(std::uint64_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// A file of 100,000 fields: taken, or refused for a field defined twice at its end.
+void fieldsFigures(const std::string& filter) {
     const bool fields = bench::wanted(filter, "xml_100k_fields_ms") ||
                         bench::wanted(filter, "xml_100k_fields_refused_ms");
     if (fields) {
-        // A file of 100,000 fields: taken, or refused for a field defined twice at its end.
         const fs::path fdir =
             fs::temp_directory_path() / ("tavo-bench-fields-" + std::to_string(::getpid()));
         fs::create_directories(fdir);
@@ -138,58 +177,234 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(fdir);
     }
-    if (!bin && !xml) return 0;
+}
 
-    const fs::path dir =
-        fs::temp_directory_path() / ("tavo-bench-files-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    auto bets = randomBets();
+// ---- the work done in a fresh process (this program run again with "--child")
+
+// Loads `file`; prints its time, the table's size and the process's peak.
+int childLoad(const std::string& file) {
+    auto t = store::makeBetTable();
+    const double rss0 = bench::rssMb();
+    const double t0 = bench::now();
+    store::LoadFromFile(*t, file);
+    const double secs = bench::now() - t0;
+    std::printf("%lld %.6f %.3f %.3f %.3f\n", static_cast<long long>(t->recordCount()), secs,
+                mb(t->bytesUsed()), bench::peakMb(), rss0);
+    return 0;
+}
+
+// Loads `from`, then saves it as `to`; prints the save's time.
+int childSave(const std::string& from, const std::string& to) {
+    auto t = store::makeBetTable();
+    store::LoadFromFile(*t, from);
+    const double t0 = bench::now();
+    store::SaveToFile(*t, to);
+    std::printf("%lld %.6f\n", static_cast<long long>(t->recordCount()), bench::now() - t0);
+    return 0;
+}
+
+// Runs this program again with `args`; returns what it printed.
+std::string runChild(const std::vector<std::string>& args) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0) return {};
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::close(pipefd[0]);
+        ::close(pipefd[1]);
+        std::vector<char*> argv;
+        std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    ::close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+struct LoadRun {
+    long long rows = 0;
+    double secs = 0, tableMb = 0, peakMb = 0, startMb = 0;
+};
+
+LoadRun loadInChild(const std::string& file) {
+    LoadRun r;
+    const std::string out = runChild({"--child", "load", file});
+    if (std::sscanf(out.c_str(), "%lld %lf %lf %lf %lf", &r.rows, &r.secs, &r.tableMb, &r.peakMb,
+                    &r.startMb) != 5)
+        std::fprintf(stderr, "load of %s failed: %s\n", file.c_str(), out.c_str());
+    return r;
+}
+
+double saveInChild(const std::string& from, const std::string& to) {
+    long long rows = 0;
+    double secs = 0;
+    const std::string out = runChild({"--child", "save", from, to});
+    if (std::sscanf(out.c_str(), "%lld %lf", &rows, &secs) != 2)
+        std::fprintf(stderr, "save of %s failed: %s\n", to.c_str(), out.c_str());
+    return secs;
+}
+
+// Best of `runs` loads, each in a fresh process; the peak is that of the best run's process.
+LoadRun bestLoad(const std::string& file, int runs) {
+    LoadRun best;
+    best.secs = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const LoadRun r = loadInChild(file);
+        std::fprintf(stderr, "  load %s: %.3f s, table %.1f MB, peak %.1f MB (%.1f MB at start)\n",
+                     fs::path(file).filename().c_str(), r.secs, r.tableMb, r.peakMb, r.startMb);
+        if (r.secs < best.secs) best = r;
+    }
+    return best;
+}
+
+// 1,000,000 rows in this process, against plain I/O.
+void smallFiles(const std::string& filter, const fs::path& dir) {
+    using bench::wanted;
+    const bool bin = bench::anyWanted(filter, {"save_bin_vs_io", "load_bin_vs_io"});
+    const bool xml = bench::anyWanted(filter, {"save_xml_mb_s", "load_xml_mb_s"});
+    if (!bin && !xml) return;
+    auto bets = randomBets(kRows, 42);
     auto loaded = store::makeBetTable();
-
     if (bin) {
         const std::string file = (dir / "bets.dat").string();
         const std::string plain = (dir / "plain.dat").string();
         const double save = bestOf(3, [&] { store::SaveToFile(*bets, file); });
         const std::string bytes = store::encodeBinary(*bets);
         const double ioWrite = bestOf(3, [&] { plainWrite(plain, bytes); });
-        const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
-        const double ioRead = bestOf(3, [&] { plainRead(plain); });
+        // The two sides take turns, each load into a table emptied before.
+        double load = 1e30, ioRead = 1e30;
+        for (int i = 0; i < 5; ++i) {
+            loaded = store::makeBetTable();
+            load = std::min(load, bestOf(1, [&] { store::LoadFromFile(*loaded, file); }));
+            ioRead = std::min(ioRead, bestOf(1, [&] { plainRead(plain); }));
+        }
         if (loaded->recordCount() != kRows) std::fprintf(stderr, "binary load lost rows\n");
-        if (bench::wanted(filter, "save_bin_vs_io"))
-            bench::figure("save_bin_vs_io", save / ioWrite, "x");
-        if (bench::wanted(filter, "load_bin_vs_io"))
-            bench::figure("load_bin_vs_io", load / ioRead, "x");
-        std::string copy;
-        const double enc = bestOf(3, [&] {
-            store::FileBuffer b;
-            store::encodeBinary(*bets, b);
-        });
-        copy = store::encodeBinary(*bets);
-        const double dec = bestOf(
-            3, [&] { auto rows = store::decodeBinary(copy, loaded->schema(), loaded->name()); });
-        const double dec2 = bestOf(3, [&] {
-            loaded->close();
-            store::decodeBetFile(copy, *loaded);
-        });
-        std::fprintf(stderr, "encode %.1f ms, decode %.1f ms, decode+open %.1f ms\n", enc * 1e3,
-                     dec * 1e3, dec2 * 1e3);
+        if (wanted(filter, "save_bin_vs_io")) bench::figure("save_bin_vs_io", save / ioWrite, "x");
+        if (wanted(filter, "load_bin_vs_io")) bench::figure("load_bin_vs_io", load / ioRead, "x");
         std::fprintf(stderr,
                      "binary: %zu bytes; save %.1f ms, write %.1f ms; load %.1f ms, read %.1f ms\n",
                      bytes.size(), save * 1e3, ioWrite * 1e3, load * 1e3, ioRead * 1e3);
+        fs::remove(plain);
     }
     if (xml) {
         const std::string file = (dir / "bets.xml").string();
         const double save = bestOf(3, [&] { store::SaveToFile(*bets, file); });
-        const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+        const double size = static_cast<double>(fs::file_size(file)) / 1e6;
         const double load = bestOf(3, [&] { store::LoadFromFile(*loaded, file); });
         if (loaded->recordCount() != kRows) std::fprintf(stderr, "XML load lost rows\n");
-        if (bench::wanted(filter, "save_xml_mb_s"))
-            bench::figure("save_xml_mb_s", mb / save, "MB/s");
-        if (bench::wanted(filter, "load_xml_mb_s"))
-            bench::figure("load_xml_mb_s", mb / load, "MB/s");
-        std::fprintf(stderr, "xml: %.1f MB; save %.1f ms; load %.1f ms\n", mb, save * 1e3,
+        if (wanted(filter, "save_xml_mb_s")) bench::figure("save_xml_mb_s", size / save, "MB/s");
+        if (wanted(filter, "load_xml_mb_s")) bench::figure("load_xml_mb_s", size / load, "MB/s");
+        std::fprintf(stderr, "xml: %.1f MB; save %.1f ms; load %.1f ms\n", size, save * 1e3,
                      load * 1e3);
     }
+    fs::remove(dir / "bets.dat");
+    fs::remove(dir / "bets.xml");
+}
+
+// 10,000,000 rows, each load and save in a fresh process.
+void bigFiles(const std::string& filter, const fs::path& dir) {
+    using bench::wanted;
+    if (!bench::anyWanted(
+            filter, {"load_xml_10m_peak_mb", "load_xml_10m_mb_s", "save_xml_10m_mb_s",
+                     "load_bin_10m_peak_mb", "load_xml_10m_table_mb", "save_xml_10m_disk_mb_s"}))
+        return;
+    const std::string dat = (dir / "bets10m.dat").string();
+    const std::string xml = (dir / "bets10m.xml").string();
+    {
+        auto bets = randomBets(10'000'000, 7);
+        store::SaveToFile(*bets, dat);
+        store::SaveToFile(*bets, xml);
+    }
+    const double xmlMb = static_cast<double>(fs::file_size(xml)) / 1e6;
+    std::fprintf(stderr, "10M rows: XML %.1f MB, binary %.1f MB, in %s\n", xmlMb,
+                 static_cast<double>(fs::file_size(dat)) / 1e6, dir.c_str());
+    if (bench::anyWanted(filter,
+                         {"load_xml_10m_peak_mb", "load_xml_10m_mb_s", "load_xml_10m_table_mb"})) {
+        const LoadRun r = bestLoad(xml, 3);
+        if (r.rows != 10'000'000) std::fprintf(stderr, "XML load gave %lld rows\n", r.rows);
+        if (wanted(filter, "load_xml_10m_mb_s"))
+            bench::figure("load_xml_10m_mb_s", xmlMb / r.secs, "MB/s");
+        if (wanted(filter, "load_xml_10m_peak_mb"))
+            bench::figure("load_xml_10m_peak_mb", r.peakMb, "MB");
+        if (wanted(filter, "load_xml_10m_table_mb"))
+            bench::figure("load_xml_10m_table_mb", r.tableMb, "MB");
+        std::fprintf(stderr, "  XML load peak limit 1.5 x table + 64 MB = %.1f MB\n",
+                     1.5 * r.tableMb + 64);
+    }
+    if (wanted(filter, "load_bin_10m_peak_mb")) {
+        const LoadRun r = bestLoad(dat, 3);
+        bench::figure("load_bin_10m_peak_mb", r.peakMb, "MB");
+        std::fprintf(stderr, "  binary load %.3f s; peak limit 1.3 x table + 64 MB = %.1f MB\n",
+                     r.secs, 1.3 * r.tableMb + 64);
+    }
+    if (wanted(filter, "save_xml_10m_mb_s")) {
+        const std::string out = (dir / "bets10m-saved.xml").string();
+        double best = 1e30;
+        for (int i = 0; i < 3; ++i) best = std::min(best, saveInChild(dat, out));
+        bench::figure("save_xml_10m_mb_s", xmlMb / best, "MB/s");
+        fs::remove(out);
+    }
+    if (wanted(filter, "save_xml_10m_disk_mb_s")) {
+        // The same save onto the disk that holds the temporary folder, flushed as every save is.
+        const std::string out = (fs::temp_directory_path() / "tavo-bench-10m-saved.xml").string();
+        const double secs = saveInChild(dat, out);
+        bench::figure("save_xml_10m_disk_mb_s", xmlMb / secs, "MB/s");
+        fs::remove(out);
+    }
+    fs::remove(dat);
+    fs::remove(xml);
+}
+
+// All 50,063,860 bets saved as XML and loaded back, in fresh processes, on the disk.
+void allBets(const std::string& filter) {
+    if (!bench::anyWanted(filter, {"load_xml_all_s", "load_xml_all_peak_mb"})) return;
+    const fs::path dir = fs::temp_directory_path();
+    const std::string dat = (dir / "tavo-bench-all.dat").string();
+    const std::string xml = (dir / "tavo-bench-all.xml").string();
+    {
+        auto bets = randomBets(50'063'860, 9);
+        store::SaveToFile(*bets, dat);
+    }
+    saveInChild(dat, xml);
+    std::fprintf(stderr, "all bets: XML %.1f MB\n", static_cast<double>(fs::file_size(xml)) / 1e6);
+    const LoadRun r = bestLoad(xml, 1);
+    if (r.rows != 50'063'860) std::fprintf(stderr, "the load gave %lld rows\n", r.rows);
+    if (bench::wanted(filter, "load_xml_all_s")) bench::figure("load_xml_all_s", r.secs, "s");
+    if (bench::wanted(filter, "load_xml_all_peak_mb"))
+        bench::figure("load_xml_all_peak_mb", r.peakMb, "MB");
+    fs::remove(dat);
+    fs::remove(xml);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--child") {
+        const std::string what = argv[2];
+        if (what == "load") return childLoad(argv[3]);
+        if (what == "save" && argc >= 5) return childSave(argv[3], argv[4]);
+        return 2;
+    }
+    const std::string filter = argc > 1 ? argv[1] : "";
+    const fs::path dir = benchDir() / ("tavo-bench-files-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fieldsFigures(filter);
+    smallFiles(filter, dir);
+    bigFiles(filter, dir);
+    allBets(filter);
     fs::remove_all(dir);
     return 0;
 }

@@ -36,14 +36,14 @@ std::vector<Row> rowsOf(store::Table& t) {
     return out;
 }
 
-// The same rows stored one by one, in draw order, into an in-memory SQLite table.
+// The same rows stored one by one, in the table's key order, into an in-memory SQLite table
+// keyed by the key alone (WITHOUT ROWID: one tree, as the table's own).
 double sqliteSeconds(const std::vector<Row>& rows) {
     sqlite3* db = nullptr;
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db,
                  "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER, "
-                 "d4 INTEGER,"
-                 " d5 INTEGER, d6 INTEGER)",
+                 "d4 INTEGER, d5 INTEGER, d6 INTEGER) WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO aposta VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr);
@@ -62,16 +62,22 @@ double sqliteSeconds(const std::vector<Row>& rows) {
     return t1 - t0;
 }
 
+// Best of five rounds, the two sides taking turns, each round printed (see bench_store).
 void iniciar1m() {
-    auto bets = store::makeBetTable();
     generate::MersenneSource rng;
     const generate::DiscardLists lists;
-    const double t0 = bench::now();
-    generate::iniciar(*bets, 1'000'000, lists, rng, 12345);
-    const double ours = bench::now() - t0;
-    std::vector<Row> rows = rowsOf(*bets);
-    std::shuffle(rows.begin(), rows.end(), std::mt19937(7));  // the order a run draws them in
-    const double theirs = sqliteSeconds(rows);
+    double ours = 1e30, theirs = 1e30;
+    for (int round = 1; round <= 5; ++round) {
+        auto bets = store::makeBetTable();
+        const double t0 = bench::now();
+        generate::iniciar(*bets, 1'000'000, lists, rng, 12345);
+        const double o = bench::now() - t0;
+        const std::vector<Row> rows = rowsOf(*bets);  // in key order, as the table holds them
+        const double s = sqliteSeconds(rows);
+        std::fprintf(stderr, "iniciar 1M, round %d: %.3f s, sqlite %.3f s\n", round, o, s);
+        ours = std::min(ours, o);
+        theirs = std::min(theirs, s);
+    }
     bench::figure("iniciar_1m_vs_sqlite", ours / theirs, "x");
 }
 

@@ -76,13 +76,15 @@ void check(int rc, sqlite3* db) {
         throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db));
 }
 
+// The same bets stored one by one, in the same order, into an in-memory SQLite table keyed by
+// the key alone (WITHOUT ROWID: one tree, as the table's own).
 double sqliteSeconds(const std::vector<Bet>& bets) {
     sqlite3* db = nullptr;
     check(sqlite3_open(":memory:", &db), db);
     check(sqlite3_exec(
               db,
               "CREATE TABLE aposta(chave TEXT PRIMARY KEY, d1 INTEGER, d2 INTEGER, d3 INTEGER,"
-              " d4 INTEGER, d5 INTEGER, d6 INTEGER)",
+              " d4 INTEGER, d5 INTEGER, d6 INTEGER) WITHOUT ROWID",
               nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt* st = nullptr;

@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to the bet file decoder as an XML document. A decode either opens the
-// table or raises; anything else (crash, leak, sanitizer report) is a finding.
+// Feeds arbitrary bytes to the streaming bet file reader as an XML document, whole and read a
+// few bytes at a time. A decode either opens the table or raises; both ways of reading must end
+// alike (the same rows, or the same message); anything else (crash, leak, sanitizer report) is
+// a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,17 +9,35 @@
 #include "store/BetCodec.h"
 #include "store/BetTables.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string doc(reinterpret_cast<const char*>(data), size);
+namespace {
+
+// The rows as a binary packet, or the error's text after a mark no packet starts with.
+std::string outcome(const std::string& doc, std::size_t piece) {
     auto table = store::makeBetTable();
     table->close();
     try {
-        store::DecodedRows rows = store::decodeXml(doc, table->schema(), table->name());
-        store::openDecoded(*table, std::move(rows));
-    } catch (const std::runtime_error&) {
-        return 0;
+        store::MemorySource in(doc, piece);
+        store::decodeBetFile(in, *table);
+    } catch (const std::exception& e) {
+        if (table->isActive()) __builtin_trap();  // a failed decode leaves the table closed
+        return std::string("!") + e.what();
     }
+    return store::encodeBinary(*table);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string doc(reinterpret_cast<const char*>(data), size);
+    if (doc.empty() || doc[0] != '<') doc.insert(0, "<");  // every input reaches the XML reader
+    const std::string whole = outcome(doc, 0);
+    if (outcome(doc, 1 + size % 13) != whole) __builtin_trap();
+    if (whole[0] == '!') return 0;
+
     // Rows a file gave must save, in either encoding, and load back the same.
+    auto table = store::makeBetTable();
+    table->close();
+    store::decodeBetFile(doc, *table);
     std::string xml;
     try {
         xml = store::encodeXml(*table);
@@ -26,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto copy = store::makeBetTable();
     copy->close();
-    std::string xml2 = xml;
-    store::decodeBetFile(xml2, *copy);
+    store::decodeBetFile(xml, *copy);
     if (store::encodeXml(*copy) != xml) __builtin_trap();
     return 0;
 }

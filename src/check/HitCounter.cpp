@@ -7,6 +7,7 @@
 #include "store/BetScan.h"
 #include "store/CountedBetWriter.h"
 #include "store/LargeBlocks.h"
+#include "store/MemoryBudget.h"
 #include "store/TableSnapshot.h"
 #include "store/ViewsGuard.h"
 
@@ -174,6 +175,37 @@ constexpr std::int64_t kStepRows = std::int64_t{1} << 16;
 
 }  // namespace
 
+namespace {
+
+// Refuses a check whose result rows would not fit in memory, before the results are emptied.
+// Random bets hit at least one of k drawn numbers with the chance 1 - C(60-k, 6) / C(60, 6);
+// the estimate takes a quarter more, and never more rows than bets. A check that can be stopped
+// and has old results to keep counts first, a byte a bet.
+void requireResultMemory(const store::Table& bets, const store::Table& results,
+                         const std::array<std::int32_t, 6>& drawn, bool stoppable) {
+    const std::int64_t n = bets.recordCount();
+    int k = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const bool repeat = std::find(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(i),
+                                      drawn[i]) != drawn.begin() + static_cast<std::ptrdiff_t>(i);
+        k += !repeat && drawn[i] >= 1 && drawn[i] <= 60;
+    }
+    double miss = 1;
+    for (int j = 0; j < 6; ++j) miss *= static_cast<double>(60 - k - j) / (60 - j);
+    const auto rows = std::min<std::int64_t>(
+        n, static_cast<std::int64_t>(static_cast<double>(n) * (1 - miss) * 1.25) + 1024);
+    const std::uint64_t freed = results.isActive() ? results.bytesUsed() : 0;
+    const std::uint64_t need =
+        store::MemoryBudget::tableBytes(bets.schema(), rows) +
+        (stoppable && results.isActive() && results.recordCount() > 0 ? static_cast<std::uint64_t>(n)
+                                                                      : 0);
+    if (need > freed)
+        store::MemoryBudget::require(need - freed,
+                                     "conferir " + store::MemoryBudget::countText(n) + " apostas");
+}
+
+}  // namespace
+
 void conferir(store::Table& bets, store::Table& results, const std::array<std::int32_t, 6>& drawn,
               store::Progress* progress) {
     store::ViewsGuard resume(bets);
@@ -181,6 +213,7 @@ void conferir(store::Table& bets, store::Table& results, const std::array<std::i
     const std::int64_t startRow = bets.recNo();
     bets.First();
     endPendingRow(results);
+    requireResultMemory(bets, results, drawn, progress != nullptr);
     // A check that nobody can stop has nothing to keep: its results replace the old ones from
     // the start, in the room they leave.
     if (!progress) results.EmptyDataSet();

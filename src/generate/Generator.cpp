@@ -8,6 +8,7 @@
 
 #include "store/BetTables.h"
 #include "store/LargeBlocks.h"
+#include "store/MemoryBudget.h"
 #include "store/SortedBetWriter.h"
 #include "store/TableSnapshot.h"
 
@@ -430,9 +431,18 @@ void iniciar(store::Table& bets, std::int32_t count, const DiscardLists& lists, 
         bets.EmptyDataSet();
         return;
     }
-    // A run that nobody can stop has nothing to keep: the old rows go at once, as the command is
-    // defined, and their room serves the new ones.
-    if (progress)
+    // The new rows and the draw's work (a code a bet, the bitmap of the bets drawn). A run that
+    // can be stopped keeps the old rows beside the new ones until these are complete, when the
+    // machine has room for both; else the old rows go first, as in a run nobody can stop, and
+    // their room serves the new ones (a stop then leaves the table empty).
+    const std::uint64_t need = store::MemoryBudget::tableBytes(bets.schema(), count) +
+                               static_cast<std::uint64_t>(count) * 8 + (std::uint64_t{16} << 20);
+    const std::uint64_t held = bets.isActive() ? bets.bytesUsed() : 0;
+    const bool keepOld = progress && need <= store::MemoryBudget::available();
+    const std::uint64_t freed = keepOld ? 0 : held;
+    if (need > freed)
+        store::MemoryBudget::require(need - freed, "sortear " + thousands(count) + betWord(count));
+    if (keepOld)
         endPendingRow(bets);
     else
         bets.EmptyDataSet();

@@ -37,7 +37,7 @@ double PreviewPageView::pixelsPerMm() const {
 
 QSizeF PreviewPageView::pageSizeAt100() const {
     if (!m_report || m_index < 0 || m_index >= m_report->pageCount()) return {};
-    return m_report->pages[m_index].sizeMm * (logicalDpiX() / 25.4);
+    return m_report->pages.sizeMm(static_cast<std::size_t>(m_index)) * (logicalDpiX() / 25.4);
 }
 
 void PreviewPageView::refresh() {
@@ -52,7 +52,7 @@ QSize PreviewPageView::sizeHint() const {
 void PreviewPageView::updateSize() {
     QSize s(2 * kDeskMargin, 2 * kDeskMargin);
     if (m_report && m_index >= 0 && m_index < m_report->pageCount()) {
-        const QSizeF mm = m_report->pages[m_index].sizeMm;
+        const QSizeF mm = m_report->pages.sizeMm(static_cast<std::size_t>(m_index));
         s += QSize(qCeil(mm.width() * pixelsPerMm()), qCeil(mm.height() * pixelsPerMm()));
     }
     resize(s);
@@ -62,25 +62,32 @@ void PreviewPageView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().color(QPalette::Dark));  // the scroll area's desk
     if (!m_report || m_index < 0 || m_index >= m_report->pageCount()) return;
-    const report::PreparedPage& page = m_report->pages[m_index];
+    const QSizeF mm = m_report->pages.sizeMm(static_cast<std::size_t>(m_index));
     const double px = pixelsPerMm();
-    const QRectF paper(kDeskMargin, kDeskMargin, page.sizeMm.width() * px,
-                       page.sizeMm.height() * px);
+    const QRectF paper(kDeskMargin, kDeskMargin, mm.width() * px, mm.height() * px);
     painter.fillRect(paper.translated(3, 3), QColor(0x50, 0x50, 0x50));
     painter.fillRect(paper, Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.save();
-    painter.setClipRect(paper);
-    painter.translate(paper.topLeft());
-    painter.scale(px, px);
-    report::paintPage(painter, page, m_report->fonts);
-    if (!m_highlightMm.isEmpty()) {
-        painter.setPen(QPen(QColor(0xe0, 0x30, 0x10), 0.4));
-        painter.setBrush(QColor(0xff, 0xe0, 0x00, 0x70));
-        painter.drawRect(m_highlightMm.adjusted(-0.5, -0.5, 0.5, 0.5));
+    // The page is made from its data when shown; nothing of that may leave the paint event.
+    try {
+        const report::PreparedPage& page = m_report->pages[static_cast<std::size_t>(m_index)];
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.save();
+        painter.setClipRect(paper);
+        painter.translate(paper.topLeft());
+        painter.scale(px, px);
+        report::paintPage(painter, page, m_report->fonts);
+        if (!m_highlightMm.isEmpty()) {
+            painter.setPen(QPen(QColor(0xe0, 0x30, 0x10), 0.4));
+            painter.setBrush(QColor(0xff, 0xe0, 0x00, 0x70));
+            painter.drawRect(m_highlightMm.adjusted(-0.5, -0.5, 0.5, 0.5));
+        }
+        painter.restore();
+    } catch (...) {
+        painter.setPen(Qt::black);
+        painter.drawText(paper.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         kPageNotShown);
     }
-    painter.restore();
 }
 
 }  // namespace preview

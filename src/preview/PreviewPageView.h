@@ -13,6 +13,9 @@ class PreviewPageView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kDeskMargin = 12;  // pixels of desk around the page
+    // Shown on the paper when the page could not be made (memory ran out).
+    static inline const QString kPageNotShown =
+        QStringLiteral("Memória insuficiente para mostrar esta página.");
 
     explicit PreviewPageView(QWidget* parent = nullptr);
 

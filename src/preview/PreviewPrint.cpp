@@ -81,6 +81,7 @@ QString setPaper(QPrinter& printer, const report::PreparedPage& page) {
 
 int printReport(const report::PreparedReport& report, QPrinter& printer, int currentPage,
                 const QTransform& pageMm) {
+    report::keepPageBuffers();
     const std::vector<int> selected = pagesToPrint(printer, report.pageCount(), currentPage);
     if (selected.empty()) return 0;
 

@@ -22,7 +22,7 @@ QSize PreviewThumbnailDelegate::sizeHint(const QStyleOptionViewItem&,
     const report::PreparedReport* report = m_model.report();
     double ratio = 297.0 / 210.0;
     if (report && index.row() < report->pageCount()) {
-        const QSizeF mm = report->pages[index.row()].sizeMm;
+        const QSizeF mm = report->pages.sizeMm(static_cast<std::size_t>(index.row()));
         if (mm.width() > 0) ratio = mm.height() / mm.width();
     }
     return QSize(kThumbWidth + 2 * kPad, qCeil(kThumbWidth * ratio) + 2 * kPad + kLabel);
@@ -32,13 +32,13 @@ void PreviewThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIt
                                      const QModelIndex& index) const {
     const report::PreparedReport* report = m_model.report();
     if (!report || index.row() >= report->pageCount()) return;
-    const report::PreparedPage& page = report->pages[index.row()];
+    const QSizeF mm = report->pages.sizeMm(static_cast<std::size_t>(index.row()));
     painter->save();
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, option.palette.highlight());
-    const double scale = page.sizeMm.width() > 0 ? kThumbWidth / page.sizeMm.width() : 1.0;
+    const double scale = mm.width() > 0 ? kThumbWidth / mm.width() : 1.0;
     const QRectF paper(option.rect.left() + (option.rect.width() - kThumbWidth) / 2.0,
-                       option.rect.top() + kPad, kThumbWidth, page.sizeMm.height() * scale);
+                       option.rect.top() + kPad, kThumbWidth, mm.height() * scale);
     painter->fillRect(paper.translated(2, 2), QColor(0x60, 0x60, 0x60));
     painter->fillRect(paper, Qt::white);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -46,7 +46,12 @@ void PreviewThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setClipRect(paper);
     painter->translate(paper.topLeft());
     painter->scale(scale, scale);
-    report::paintPage(*painter, page, report->fonts);
+    // The page is made from its data when shown; nothing of that may leave the paint.
+    try {
+        report::paintPage(*painter, report->pages[static_cast<std::size_t>(index.row())],
+                          report->fonts);
+    } catch (...) {
+    }
     painter->restore();
     painter->setPen(QPen(QColor(0x90, 0x90, 0x90), 1.0));
     painter->setBrush(Qt::NoBrush);

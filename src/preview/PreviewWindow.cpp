@@ -322,7 +322,6 @@ void PreviewWindow::startBuild(bool keepPrepared) {
     m_found.reset();
     m_keepPrepared = keepPrepared;
     m_kept = keepPrepared ? std::move(m_report.prepared()) : report::PreparedReport{};
-    m_keptPageCount = m_kept.pages.size();
     m_report.clearPrepared();
     m_builder = std::make_unique<report::LayoutBuilder>(m_report);
     m_page = -1;
@@ -344,9 +343,12 @@ void PreviewWindow::buildSlice() {
         clock.start();
         bool more = true;
         try {
+            // The first slice ends with the first page, so that it is shown before the rest is
+            // walked.
+            const bool first = pageCount() == 0;
             do {
                 more = m_builder->step();
-            } while (more && clock.elapsed() < kSliceMs);
+            } while (more && clock.elapsed() < kSliceMs && !(first && pageCount() > 0));
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -374,7 +376,7 @@ void PreviewWindow::buildSlice() {
 
 void PreviewWindow::cancelBuild() {
     m_buildCancelled = true;
-    m_builder->abandon();
+    // The walk has left every source it reached on its last row, as a whole walk leaves it.
     finishBuild(true);
     reject();
 }
@@ -389,15 +391,15 @@ void PreviewWindow::outOfMemory() noexcept {
             m_builder.reset();
             if (m_keepPrepared) {
                 report::PreparedReport merged = std::move(m_kept);
+                const report::PageList earlier = merged.pages;  // shares what it holds
                 try {
-                    for (report::PreparedPage& page : built.pages) {
-                        for (report::PreparedItem& item : page.items)
-                            item.fontIndex = merged.fontIndex(built.fonts.at(item.fontIndex));
-                        merged.pages.push_back(std::move(page));
-                    }
+                    std::vector<std::uint32_t> fontMap;
+                    for (const report::FontSpec& font : built.fonts)
+                        fontMap.push_back(merged.fontIndex(font));
+                    merged.pages.append(built.pages, fontMap);
                 } catch (const std::bad_alloc&) {
                     // The earlier show's pages alone, whole.
-                    merged.pages.resize(std::min(merged.pages.size(), m_keptPageCount));
+                    merged.pages = earlier;
                 }
                 m_report.prepared() = std::move(merged);
             } else {
@@ -435,11 +437,9 @@ void PreviewWindow::finishBuild(bool interrupted) {
     report::PreparedReport built = m_builder->takeResult();
     if (m_keepPrepared) {
         report::PreparedReport merged = std::move(m_kept);
-        for (report::PreparedPage& page : built.pages) {
-            for (report::PreparedItem& item : page.items)
-                item.fontIndex = merged.fontIndex(built.fonts.at(item.fontIndex));
-            merged.pages.push_back(std::move(page));
-        }
+        std::vector<std::uint32_t> fontMap;
+        for (const report::FontSpec& font : built.fonts) fontMap.push_back(merged.fontIndex(font));
+        merged.pages.append(built.pages, fontMap);
         if (merged.name.isEmpty()) merged.name = built.name;
         m_report.prepared() = std::move(merged);
     } else {
@@ -498,9 +498,7 @@ void PreviewWindow::goToPage(int index) {
     if (index != m_page) {
         m_page = index;
         m_view->setPage(m_shown, m_page);
-        m_view->setHighlight(m_found && m_found->page == m_page
-                                 ? m_shown->pages[m_page].items[m_found->item].rectMm
-                                 : QRectF());
+        m_view->setHighlight(m_found && m_found->page == m_page ? m_foundRect : QRectF());
         m_scroll->verticalScrollBar()->setValue(0);
         applyZoom();
     }
@@ -684,7 +682,16 @@ void PreviewWindow::find() {
     if (!text || text->isEmpty()) return;
     const std::optional<report::TextPosition> after =
         (*text == m_findText) ? m_found : std::nullopt;
-    const std::optional<report::TextPosition> at = m_shown->find(*text, after);
+    std::optional<report::TextPosition> at;
+    try {
+        // Pages made on demand are made to be searched: memory may run out on the way.
+        at = m_shown->find(*text, after);
+        if (at)
+            m_foundRect = m_shown->pages[static_cast<std::size_t>(at->page)].items[at->item].rectMm;
+    } catch (...) {
+        failed(QStringLiteral("localizar o texto"));
+        return;
+    }
     m_findText = *text;
     m_found = at;
     if (!at) {
@@ -695,7 +702,7 @@ void PreviewWindow::find() {
     }
     const int before = m_page;
     goToPage(at->page);
-    if (before == m_page) m_view->setHighlight(m_shown->pages[at->page].items[at->item].rectMm);
+    if (before == m_page) m_view->setHighlight(m_foundRect);
     // Bring the found text into view.
     const QRectF r = m_view->highlight();
     const double px = m_view->pixelsPerMm();

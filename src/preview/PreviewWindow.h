@@ -153,7 +153,6 @@ private:
     std::unique_ptr<report::LayoutBuilder> m_builder;
     report::PreparedReport m_kept;  // pages kept from before when a build appends
     bool m_keepPrepared = false;
-    std::size_t m_keptPageCount = 0;
     bool m_outOfMemory = false;
     QStringList m_problems;
     QTimer* m_buildTimer;
@@ -168,6 +167,7 @@ private:
     double m_zoom = 100.0;
     ZoomMode m_zoomMode = ZoomMode::Fixed;
     std::optional<report::TextPosition> m_found;
+    QRectF m_foundRect;  // where the found text is on its page
     QString m_findText;
 
     QToolBar* m_toolBar;

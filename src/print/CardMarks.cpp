@@ -1,8 +1,11 @@
 #include "CardMarks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "store/MemoryBudget.h"
 
 namespace print {
 
@@ -25,76 +28,122 @@ std::unique_ptr<store::Table> makePreencheDataSet() {
     return t;
 }
 
-// The rows are built in memory and loaded at once, last bet first: that is the table that
-// inserting each row before the one posted last gives, and the current row is the first row
-// either way. A number without a box (outside 1..60, an empty field's 0) stops the fill with
-// the engine's field-not-found error, naming the bet and the number; the rows of the bets
-// before it are kept, the bad bet leaves no row, and the bet table stays on the bad bet.
+namespace {
+
+// A number as a walk reads it through its field (an empty field reads 0; text that reads as a
+// whole number gives it).
+std::int32_t numberOf(const store::RowRef& row, int field) {
+    if (row.isNull(field)) return 0;
+    if (row.schema->field(field).kind == store::FieldKind::Integer) return row.integer(field);
+    const std::string_view t = row.text(field);
+    std::int64_t v = 0;
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
+    if (i == t.size()) return 0;
+    for (; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return 0;
+        v = v * 10 + (t[i] - '0');
+        if (v > 2147483648LL) return 0;
+    }
+    v = neg ? -v : v;
+    return v > 2147483647LL ? 0 : static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+// The card rows go straight into the card table's leaves, last bet first: that is the table
+// that inserting each row before the one posted last gives, and the current row is the first
+// row either way; no copy of the rows is made on the way. A number without a box (outside
+// 1..60, an empty field's 0) stops the fill with the engine's field-not-found error, naming the
+// bet and the number; the rows of the bets before it are kept, the bad bet leaves no row, and
+// the bet table stays on the bad bet. A fill that would need more memory than the machine can
+// give is refused before anything changes. A fill that can be stopped makes its rows beside the
+// card table's old ones, which a stop keeps, when the machine has room for both.
 void PreencheMarcas(store::Table& bets, store::Table& cardTable, store::Progress* progress) {
-    // The card table's rows are replaced once the new ones are made, so a stop keeps them.
-    if (!cardTable.isActive()) cardTable.EmptyDataSet();  // raises the closed table's error
+    if (!cardTable.isActive()) cardTable.EmptyDataSet();  // its error, before anything changes
     bets.DisableControls();
+    const std::int64_t count = bets.isActive() ? bets.recordCount() : 0;
+    const std::uint64_t need = store::MemoryBudget::tableBytes(cardTable.schema(), count);
+    const bool keepOld = progress && need <= store::MemoryBudget::available();
+    const std::uint64_t freed = keepOld ? 0 : cardTable.bytesUsed();
+    if (need > freed)
+        store::MemoryBudget::require(
+            need - freed,
+            "preencher os volantes de " + store::MemoryBudget::countText(count) + " apostas");
+    if (!keepOld) cardTable.EmptyDataSet();
     bets.First();
 
     const store::Schema& cs = cardTable.schema();
     int box[kBoxes + 1];
     for (int n = 1; n <= kBoxes; ++n) box[n] = cs.indexOf("C" + std::to_string(n));
-    std::array<store::Field, 6> dz{bets.FieldByName("DEZENA1"), bets.FieldByName("DEZENA2"),
-                                   bets.FieldByName("DEZENA3"), bets.FieldByName("DEZENA4"),
-                                   bets.FieldByName("DEZENA5"), bets.FieldByName("DEZENA6")};
+    const std::array<int, 6> dz{
+        bets.FieldByName("DEZENA1").index(), bets.FieldByName("DEZENA2").index(),
+        bets.FieldByName("DEZENA3").index(), bets.FieldByName("DEZENA4").index(),
+        bets.FieldByName("DEZENA5").index(), bets.FieldByName("DEZENA6").index()};
     const int chave = bets.findField("CHAVE");
 
-    const std::size_t rs = cs.recordSize();
-    std::vector<std::byte> rows;  // in bet order; reversed when loaded
-    std::int64_t count = 0;
-    auto load = [&] {
-        std::vector<std::byte> reversed(static_cast<std::size_t>(count) * rs);
-        for (std::int64_t i = 0; i < count; ++i)
-            std::copy_n(rows.data() + static_cast<std::size_t>(i) * rs, rs,
-                        reversed.data() + static_cast<std::size_t>(count - 1 - i) * rs);
-        std::vector<std::byte>().swap(rows);
-        cardTable.openWithRecords(std::move(reversed), count);
-    };
-
-    try {
-        store::ProgressMeter meter(progress, bets.recordCount(), kStepBets);
-        for (; !bets.Eof(); bets.Next()) {
-            meter.at(count);
-            const store::RowRef row = bets.current();
-            rows.resize(rows.size() + rs);
-            std::byte* rec = rows.data() + static_cast<std::size_t>(count) * rs;
-            for (const store::Field& f : dz) {
-                const std::int32_t n = f.def().kind == store::FieldKind::Integer
-                                           ? row.integer(f.index())
-                                           : f.asInteger();
-                const int field = n >= 1 && n <= kBoxes ? box[n] : -1;
-                if (field < 0) {
-                    const std::string name = "C" + std::to_string(n);
-                    const std::string key =
-                        chave >= 0 ? std::string(row.text(chave)) : std::string();
-                    rows.resize(static_cast<std::size_t>(count) * rs);  // no half-made row
-                    load();
-                    // The table's own error, then one sentence saying which bet and why.
-                    const std::string who = key.empty() ? std::string("A aposta sem chave")
-                                                        : "A aposta \"" + key + "\"";
-                    const std::string number = row.isNull(f.index())
-                                                   ? std::string("um número em branco")
-                                                   : "o número " + std::to_string(n);
-                    throw store::TableError(store::TableErrorKind::FieldNotFound, cardTable.name(),
-                                            store::msg::fieldNotFound(name) + ". " + who + " tem " +
-                                                number +
-                                                ", e o volante só tem os números de 1 a 60.");
-                }
-                cs.setText(rec, field, "*");
+    // The first bet with a number that has no box; the bets before it make the cards.
+    std::int64_t bad = -1;
+    int badField = -1;
+    for (std::int64_t pos = 0; pos < count && bad < 0; ++pos) {
+        const store::RowRef row = bets.rowAt(pos);
+        for (int f : dz) {
+            const std::int32_t n = numberOf(row, f);
+            if (n < 1 || n > kBoxes || box[n] < 0) {
+                bad = pos;
+                badField = f;
+                break;
             }
-            ++count;
         }
-        meter.finish();
-    } catch (const store::Cancelled&) {
-        bets.Last();
-        throw;
     }
-    load();
+    const std::int64_t cards = bad >= 0 ? bad : count;
+
+    const std::vector<std::byte> blank(cs.recordSize());  // every box empty
+    store::RowStore::Chain chain = cardTable.newChain(blank.data());
+    std::vector<std::byte> mark(cs.recordSize());
+    cs.setText(mark.data(), box[1], "*");
+    const std::size_t markOffset = cs.offset(box[1]);
+    store::ProgressMeter meter(progress, cards, kStepBets);
+    for (std::int64_t pos = cards - 1; pos >= 0; --pos) {
+        if (progress) {
+            try {
+                meter.at(cards - 1 - pos);
+            } catch (const store::Cancelled&) {
+                bets.Last();  // as a whole fill leaves it; the chain's rows go with it
+                throw;
+            }
+        }
+        const store::RowRef row = bets.rowAt(pos);
+        std::byte* rec = chain.slot();
+        for (int f : dz) {
+            const int field = box[numberOf(row, f)];
+            // As setText(rec, field, "*") does: the value's bytes and its bit in the bitmap.
+            std::memcpy(rec + cs.offset(field), mark.data() + markOffset, 2);
+            rec[store::Schema::nullByte(field)] |= store::Schema::nullMask(field);
+        }
+        chain.keep();
+    }
+    if (progress) meter.finish();
+    cardTable.openWithChain(chain);
+
+    if (bad < 0) {
+        bets.Last();  // where the walk over every bet ends
+        return;
+    }
+    bets.setRecNo(bad + 1);
+    const store::RowRef row = bets.rowAt(bad);
+    const std::int32_t n = numberOf(row, badField);
+    const std::string name = "C" + std::to_string(n);
+    const std::string key = chave >= 0 ? std::string(row.text(chave)) : std::string();
+    // The table's own error, then one sentence saying which bet and why.
+    const std::string who =
+        key.empty() ? std::string("A aposta sem chave") : "A aposta \"" + key + "\"";
+    const std::string number =
+        row.isNull(badField) ? std::string("um número em branco") : "o número " + std::to_string(n);
+    throw store::TableError(store::TableErrorKind::FieldNotFound, cardTable.name(),
+                            store::msg::fieldNotFound(name) + ". " + who + " tem " + number +
+                                ", e o volante só tem os números de 1 a 60.");
 }
 
 }  // namespace print

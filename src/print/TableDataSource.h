@@ -9,7 +9,8 @@ namespace print {
 
 // Offers a table to the report engine as a named data source: the table's fields under their
 // own names (any letter case), walked with the table's own First/Next/Eof, so the table's views
-// follow the walk and the table is left open on its last row. The table is not owned.
+// follow the walk and the table is left open on its last row. Rows read by position (seek) do
+// not move the table. The table is not owned.
 class TableDataSource : public report::DataSource {
 public:
     // A source called `name` over `table`, which must outlive it.
@@ -25,16 +26,17 @@ public:
     void next() override { m_table.Next(); }
     // True on an empty table or past the last row.
     bool eof() const override { return !m_table.isActive() || m_table.isEmpty() || m_table.Eof(); }
-    // The current row's field as text ("" when null); `found` is false for a field the table lacks.
-    QString fieldValue(const QString& field, bool& found) const override;
-    // The table's rows (0 while closed).
-    qint64 walkRows() const override { return m_table.recordCount(); }
-    // The table on its last row, past its end, as a whole walk leaves it.
-    void toEnd() override;
+    void last() override { m_table.Last(); }
+    std::int64_t rowCount() const override { return m_table.recordCount(); }
+    void seek(std::int64_t row) override { m_read = row; }
+    int fieldIndex(const QString& field) const override;
+    // The field as text ("" when null); numbers in decimal.
+    QString value(int index) const override;
 
 private:
     QString m_name;
     store::Table& m_table;
+    std::int64_t m_read = -1;  // the row value() reads; -1: the current row
 };
 
 }  // namespace print

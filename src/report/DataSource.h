@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
-#include <QtGlobal>
+#include <cstdint>
 
 namespace report {
 
-// A named row source a report walks: first(), then next() until eof(). Fields are read
-// from the current row by name. The report never owns a data source.
+// A named row source a report walks: first(), then next() until eof(). Fields are read from the
+// current row. The layout also reads rows by position (seek()) to lay a page out again without
+// walking, and counts rows instead of stepping through them. The report never owns a data
+// source.
 class DataSource {
 public:
     virtual ~DataSource() = default;
@@ -23,16 +25,24 @@ public:
     virtual void next() = 0;
     // True when there is no current row to print (empty source, or next() went past the last row).
     virtual bool eof() const = 0;
-    // Text of field `field` in the current row; `found` says whether the source offers the field.
-    virtual QString fieldValue(const QString& field, bool& found) const = 0;
+    // Ends a walk at once where next() from the first row would end it: on the last row, eof().
+    virtual void last() = 0;
+    // Rows of the open source.
+    virtual std::int64_t rowCount() const = 0;
+    // Makes row `row` (from 0) the row that value() reads, without moving the walk; -1: the
+    // walk's current row again.
+    virtual void seek(std::int64_t row) = 0;
+    // The column that value() reads for `field` (any letter case), -1 when the source does not
+    // offer it. A field is offered or not whatever the row.
+    virtual int fieldIndex(const QString& field) const = 0;
+    // Text of column `index` in the row reads are on; "" without a row or without a value.
+    virtual QString value(int index) const = 0;
 
-    // How many rows a walk from first() visits; -1 when the source cannot tell. Only for showing
-    // how far a report is.
-    virtual qint64 walkRows() const { return -1; }
-    // Leaves the source as a walk that went on to the end would: past its last row, eof() true.
-    // For a report that was given up part-way.
-    virtual void toEnd() {
-        while (!eof()) next();
+    // Text of field `field` in that row; `found` says whether the source offers the field.
+    QString fieldValue(const QString& field, bool& found) const {
+        const int index = fieldIndex(field);
+        found = index >= 0;
+        return found ? value(index) : QString();
     }
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "Excerpt.h"
 #include "Report.h"
@@ -13,8 +14,6 @@
 namespace report {
 namespace {
 
-// Stands for [TotalPages] in a pending text until the page count is known.
-const QChar kTotalMarker(0xFFFC);
 // Slack for sums of decimal millimetres: 3 x 24.2 must fit in 73.3.
 constexpr double kEps = 1e-6;
 
@@ -29,46 +28,46 @@ struct CompiledBand {
     std::vector<CompiledCell> cells;
     DataSource* source = nullptr;  // MasterData: its source; null when it has none or is unknown
     bool skip = false;             // MasterData over an unknown source
+    bool read = false;             // its cells were read once while walking (for problems)
+    std::int64_t rows = -1;        // with a source: the rows its walk counted (-1: not walked yet)
+    bool opened = false;           // with a source: its walk began (the source opened)
 };
 
-struct PendingText {
-    size_t page = 0;
-    size_t item = 0;
-    QString text;  // with kTotalMarker where the count goes
+// One page design, compiled: the bands by role, the body (data bands, then summaries) in order.
+struct CompiledDef {
+    std::vector<CompiledBand> titles, headers, footers, body;
+    std::size_t dataBands = 0;  // the first ones of `body`
+    QSizeF paper;
+    double left = 0, bodyTop = 0, bodyBottom = 0, footerTop = 0;
 };
 
 }  // namespace
 
-struct LayoutBuilder::Impl {
-    enum class Phase { BeginPage, Data, Summary, EndPage, Done };
-
+// The compiled report and the records of its pages; it walks the data to make the records and
+// makes any page again from its record. Shared by the builder and the pages it gave out.
+struct LayoutBuilder::Engine : PageSource {
     Report& report;
-    PreparedReport result;
+    std::shared_ptr<const ReportDefinition> definition;
+    std::vector<CompiledDef> defs;  // compiled as the walk reaches them, in order
+    std::vector<FontSpec> fonts;
+    TextTemplate::SystemValues values;
+    TextTemplate::Variables variables;
+    bool pageCutReported = false;  // the first page cut is named; the others go the same way
     QStringList problems;
     QSet<QString> seen;
     TextTemplate::ProblemSink sink;
-    TextTemplate::SystemValues values;
-    TextTemplate::Variables variables;
-    qsizetype pageChars = 0;       // characters of text on the page being made
-    bool pageCutReported = false;  // the first page cut is named; the others go the same way
-    std::vector<PendingText> pending;
 
-    Phase phase = Phase::BeginPage;
-    size_t pageDef = 0;
-    std::vector<CompiledBand> titles, headers, data, footers, summaries;
-    size_t dataIndex = 0;
-    bool walking = false;
+    std::vector<PageRecord> records;
+    bool done = false;
+    std::uint64_t gen = 0;
+    // Where the walk stands: the start of the next page, when a design is under way.
+    std::optional<PageRecord> cursor;
+    std::size_t nextDef = 0;
+    std::int32_t line = 0;  // [Line] carries from one design to the next
+    std::int64_t rowsDone = 0;
 
-    qint64 rowsDone = 0;
-    std::vector<DataSource*> walked;
-
-    bool pageOpen = false;
-    PreparedPage current;
-    double y = 0, bodyTop = 0, bodyBottom = 0, left = 0, footerTop = 0;
-    bool firstPageOfDef = true;
-    int finished = 0;
-
-    explicit Impl(Report& r) : report(r) {
+    explicit Engine(Report& r)
+        : report(r), definition(std::make_shared<const ReportDefinition>(r.definition())) {
         sink = [this](const QString& p) {
             if (!seen.contains(p)) {
                 seen.insert(p);
@@ -78,12 +77,29 @@ struct LayoutBuilder::Impl {
         const QDateTime now = QDateTime::currentDateTime();
         values.date = now.date().toString(QStringLiteral("dd/MM/yyyy"));
         values.time = now.time().toString(QStringLiteral("HH:mm:ss"));
-        values.totalPages = QString(kTotalMarker);
         variables = TextTemplate::variablesOf(r);
-        result.name = r.definition().name;
     }
 
-    const PageDef& def() const { return report.definition().pages[pageDef]; }
+    int pageCount() const override { return static_cast<int>(records.size()); }
+    QSizeF pageSize(int index) const override {
+        return defs[records.at(static_cast<std::size_t>(index)).pageDef].paper;
+    }
+    std::uint64_t generation() const override { return gen; }
+    PreparedPage page(int index) const override {
+        // Making a page reads the data sources (and moves their read position back where it
+        // was); nothing a caller sees of the engine changes.
+        PreparedPage out;
+        const_cast<Engine*>(this)->layPage(records.at(static_cast<std::size_t>(index)), index,
+                                           &out);
+        return out;
+    }
+
+    std::uint32_t fontIndex(const FontSpec& font) {
+        for (std::size_t i = 0; i < fonts.size(); ++i)
+            if (fonts[i] == font) return static_cast<std::uint32_t>(i);
+        fonts.push_back(font);
+        return static_cast<std::uint32_t>(fonts.size() - 1);
+    }
 
     CompiledBand compileBand(const Band& band) {
         CompiledBand cb;
@@ -96,63 +112,94 @@ struct LayoutBuilder::Impl {
                 cb.skip = true;
             }
         }
-        const std::uint32_t bandFont = result.fontIndex(band.font);
+        const std::uint32_t bandFont = fontIndex(band.font);
         for (const Cell& cell : band.cells) {
             CompiledCell cc;
             cc.cell = &cell;
             cc.text = TextTemplate::compile(cell.text, report, variables, cell.name, sink);
-            cc.fontIndex = cell.font ? result.fontIndex(*cell.font) : bandFont;
+            cc.fontIndex = cell.font ? fontIndex(*cell.font) : bandFont;
             cb.cells.push_back(std::move(cc));
         }
         return cb;
     }
 
-    void compilePage() {
-        titles.clear(), headers.clear(), data.clear(), footers.clear(), summaries.clear();
-        for (const Band& band : def().bands) {
+    void compileDef(std::size_t index) {
+        const PageDef& p = definition->pages[index];
+        CompiledDef def;
+        std::vector<CompiledBand> summaries;
+        for (const Band& band : p.bands) {
             switch (band.kind) {
                 case BandKind::ReportTitle:
-                    titles.push_back(compileBand(band));
+                    def.titles.push_back(compileBand(band));
                     break;
                 case BandKind::PageHeader:
-                    headers.push_back(compileBand(band));
+                    def.headers.push_back(compileBand(band));
                     break;
                 case BandKind::MasterData:
-                    data.push_back(compileBand(band));
+                    def.body.push_back(compileBand(band));
                     break;
                 case BandKind::PageFooter:
-                    footers.push_back(compileBand(band));
+                    def.footers.push_back(compileBand(band));
                     break;
                 case BandKind::ReportSummary:
                     summaries.push_back(compileBand(band));
                     break;
             }
         }
-        const PageDef& p = def();
-        const QSizeF size = p.paperSizeMm();
+        def.dataBands = def.body.size();
+        for (CompiledBand& s : summaries) def.body.push_back(std::move(s));
+        def.paper = p.paperSizeMm();
         double footerHeight = 0;
-        for (const CompiledBand& f : footers) footerHeight += f.band->heightMm;
-        left = p.marginLeftMm;
-        bodyTop = p.marginTopMm;
-        footerTop = size.height() - p.marginBottomMm - footerHeight;
-        bodyBottom = footerTop;
-        firstPageOfDef = true;
+        for (const CompiledBand& f : def.footers) footerHeight += f.band->heightMm;
+        def.left = p.marginLeftMm;
+        def.bodyTop = p.marginTopMm;
+        def.footerTop = def.paper.height() - p.marginBottomMm - footerHeight;
+        def.bodyBottom = def.footerTop;
+        defs.push_back(std::move(def));
     }
 
-    // Places `band` with its top at `top`, reading the data sources' current rows.
-    void put(const CompiledBand& band, double top) {
+    // The walk of a band's source, counted rather than stepped: open when closed, from its
+    // first row to its end, left on its last row.
+    void walk(CompiledBand& band) {
+        DataSource& src = *band.source;
+        band.rows = 0;
+        try {
+            if (!src.isOpen()) src.open();
+            src.first();
+            band.opened = true;
+            if (!src.eof()) band.rows = src.rowCount();
+            src.last();
+        } catch (const std::bad_alloc&) {
+            throw;  // not a problem of the source: the build cannot go on
+        } catch (const std::exception& e) {
+            sink(QStringLiteral("%1: %2").arg(src.name(), QString::fromUtf8(e.what())));
+            band.rows = 0;
+        }
+    }
+
+    // Places `band` with its top at `top`. Making a page: its cells become items. Walking:
+    // the cells of each band are read once, for the problems they meet.
+    void put(CompiledBand& band, const CompiledDef& def, double top,
+             const TextTemplate::SystemValues& v, PreparedPage* out, qsizetype& pageChars) {
+        if (!out) {
+            if (band.read) return;
+            band.read = true;
+            for (const CompiledCell& cc : band.cells) cc.text.evaluate(v, sink);
+            return;
+        }
         for (const CompiledCell& cc : band.cells) {
             const Cell& c = *cc.cell;
             PreparedItem item;
-            item.rectMm = QRectF(left + c.leftMm, top + c.topMm, c.widthMm, c.heightMm);
+            item.rectMm = QRectF(def.left + c.leftMm, top + c.topMm, c.widthMm, c.heightMm);
             item.fontIndex = cc.fontIndex;
             item.hAlign = c.hAlign;
             item.vAlign = c.vAlign;
             item.wordWrap = c.wordWrap;
             item.frame = c.frame;
             item.fill = c.fill;
-            item.text = cc.text.evaluate(values, sink);
-            // A page holds at most kMaxPageChars of text: what would go past it is left out.
+            item.text = cc.text.evaluate(v, sink);
+            // A page holds at most kMaxPageChars of text: what would go past it is left out,
+            // reported the first time a page so cut is made.
             if (pageChars + item.text.size() > LayoutBuilder::kMaxPageChars) {
                 item.text.truncate(
                     std::max<qsizetype>(0, LayoutBuilder::kMaxPageChars - pageChars));
@@ -160,150 +207,146 @@ struct LayoutBuilder::Impl {
                     pageCutReported = true;
                     sink(QStringLiteral("O texto da página %1 passa de %2 caracteres; o que "
                                         "passava foi omitido (nela e em outras assim)")
-                             .arg(values.page)
+                             .arg(v.page)
                              .arg(LayoutBuilder::kMaxPageChars));
                 }
             }
             pageChars += item.text.size();
-            if (cc.text.usesTotalPages()) {
-                pending.push_back({result.pages.size(), current.items.size(), item.text});
-                item.text.replace(kTotalMarker, QStringLiteral("…"));
-            }
-            current.items.push_back(std::move(item));
+            out->items.push_back(std::move(item));
         }
     }
 
-    void openPage() {
-        current = PreparedPage{};
-        current.sizeMm = def().paperSizeMm();
-        pageOpen = true;
-        values.page = static_cast<int>(result.pages.size()) + 1;
-        pageChars = 0;
-        y = bodyTop;
-        if (firstPageOfDef)
-            for (const CompiledBand& t : titles) place(t);
-        firstPageOfDef = false;
-        for (const CompiledBand& h : headers) place(h);
+    // The sources' read positions as the walk stood when the page of `rec` opened: bands before
+    // it on their last row, its own band on its row.
+    void position(const CompiledDef& def, const PageRecord& rec) {
+        for (std::size_t b = 0; b <= rec.band && b < def.body.size(); ++b) {
+            const CompiledBand& band = def.body[b];
+            if (!band.source || band.rows <= 0) continue;
+            band.source->seek(b == rec.band ? rec.row : band.rows - 1);
+        }
+    }
+    void unposition(const CompiledDef& def) {
+        for (const CompiledBand& band : def.body)
+            if (band.source) band.source->seek(-1);
     }
 
-    void closePage() {
-        double top = footerTop;
-        for (const CompiledBand& f : footers) {
-            put(f, top);
+    struct PageEnd {
+        std::optional<PageRecord> next;  // the next page of the design; none at its end
+        std::int32_t line = 0;           // [Line] as the page closed
+    };
+
+    // Lays out the page that `rec` starts, the `index`-th, up to where the next page starts or
+    // its design ends. With `out` the page is made; without, the walk goes on (sources are
+    // counted as their bands are reached) and nothing is made.
+    PageEnd layPage(const PageRecord& rec, int index, PreparedPage* out) {
+        CompiledDef& def = defs[rec.pageDef];
+        TextTemplate::SystemValues v = values;
+        v.page = index + 1;
+        v.totalPages = done ? QString::number(records.size()) : QStringLiteral("…");
+        v.line = rec.line;
+        if (out) out->sizeMm = def.paper;
+        position(def, rec);
+        qsizetype pageChars = 0;
+
+        double y = def.bodyTop;
+        if (rec.first)
+            for (CompiledBand& t : def.titles) {
+                put(t, def, y, v, out, pageChars);
+                y += t.band->heightMm;
+            }
+        for (CompiledBand& h : def.headers) {
+            put(h, def, y, v, out, pageChars);
+            y += h.band->heightMm;
+        }
+        PageEnd end;
+        // A page opened by a band that did not fit takes that band whatever its height, so
+        // that the layout always moves on.
+        bool forced = !rec.first;
+        std::uint32_t b = rec.band;
+        std::int64_t row = rec.row;
+        while (b < def.body.size()) {
+            CompiledBand& band = def.body[b];
+            std::int64_t rows = 1;  // a band without a source, or a summary, prints once
+            if (band.skip) {
+                rows = 0;
+            } else if (band.source) {
+                if (band.rows < 0) walk(band);
+                rows = band.rows;
+            }
+            if (row >= rows) {
+                // A walk that begins restarts [Line], even over no rows at all.
+                if (rows == 0 && band.opened) v.line = 0;
+                ++b;
+                row = 0;
+                continue;
+            }
+            const std::int32_t bandLine = band.source         ? static_cast<std::int32_t>(row + 1)
+                                          : b < def.dataBands ? 1
+                                                              : v.line;
+            const double h = band.band->heightMm;
+            v.line = bandLine;
+            if (band.source && (out || !band.read)) band.source->seek(row);
+            if (!forced && y + h > def.bodyBottom + kEps && y > def.bodyTop + kEps) {
+                end.next = PageRecord{row, bandLine, b, rec.pageDef, false};
+                break;
+            }
+            forced = false;
+            put(band, def, y, v, out, pageChars);
+            y += h;
+            ++row;
+            if (!out && band.source) ++rowsDone;
+        }
+        double top = def.footerTop;
+        for (CompiledBand& f : def.footers) {
+            put(f, def, top, v, out, pageChars);
             top += f.band->heightMm;
         }
-        result.pages.push_back(std::move(current));
-        current = PreparedPage{};
-        pageOpen = false;
-        ++finished;
+        unposition(def);
+        end.line = v.line;
+        return end;
     }
 
-    // Places a body band at the cursor, first starting a new page when it no longer fits above
-    // the footer. A band taller than a whole page goes on a fresh page as it is, so the layout
-    // always moves on.
-    void place(const CompiledBand& band) {
-        const double h = band.band->heightMm;
-        if (y + h > bodyBottom + kEps && y > bodyTop + kEps) {
-            closePage();
-            openPage();
-        }
-        put(band, y);
-        y += h;
-    }
-
-    void advance() {
-        switch (phase) {
-            case Phase::BeginPage:
-                if (pageDef >= report.definition().pages.size()) {
-                    finish();
-                    return;
-                }
-                compilePage();
-                openPage();
-                dataIndex = 0;
-                walking = false;
-                phase = Phase::Data;
-                return;
-            case Phase::Data: {
-                if (dataIndex >= data.size()) {
-                    phase = Phase::Summary;
-                    return;
-                }
-                CompiledBand& band = data[dataIndex];
-                if (band.skip) {
-                    ++dataIndex;
-                    return;
-                }
-                if (!band.source) {  // a data band without a source prints once
-                    values.line = 1;
-                    place(band);
-                    ++dataIndex;
-                    return;
-                }
-                DataSource& src = *band.source;
-                try {
-                    if (!walking) {
-                        if (!src.isOpen()) src.open();
-                        src.first();
-                        walking = true;
-                        values.line = 0;
-                        if (std::find(walked.begin(), walked.end(), &src) == walked.end())
-                            walked.push_back(&src);
-                    }
-                    if (src.eof()) {
-                        walking = false;
-                        ++dataIndex;
-                        return;
-                    }
-                    ++values.line;
-                    place(band);
-                    ++rowsDone;
-                    src.next();
-                } catch (const std::bad_alloc&) {
-                    throw;  // not a problem of the source: the build cannot go on
-                } catch (const std::exception& e) {
-                    sink(QStringLiteral("%1: %2").arg(src.name(), QString::fromUtf8(e.what())));
-                    walking = false;
-                    ++dataIndex;
-                }
-                return;
+    // Walks one more page (recording where it starts); false once the report is done.
+    bool walkPage() {
+        if (done) return false;
+        if (!cursor) {
+            if (nextDef >= definition->pages.size()) {
+                finish();
+                return false;
             }
-            case Phase::Summary:
-                for (const CompiledBand& s : summaries) place(s);
-                phase = Phase::EndPage;
-                return;
-            case Phase::EndPage:
-                closePage();
-                ++pageDef;
-                phase = Phase::BeginPage;
-                return;
-            case Phase::Done:
-                return;
+            compileDef(nextDef);
+            cursor = PageRecord{0, line, 0, static_cast<std::uint16_t>(nextDef), true};
+            ++nextDef;
         }
+        // The record counts once its page is walked: a walk that fails (memory running out
+        // while a source is opened or counted) leaves the pages before it whole.
+        const PageRecord rec = *cursor;
+        const PageEnd end = layPage(rec, static_cast<int>(records.size()), nullptr);
+        records.push_back(rec);
+        cursor = end.next;
+        line = end.line;
+        // The last page may end the report: settle [TotalPages] right away.
+        if (!cursor && nextDef >= definition->pages.size()) finish();
+        return !done;
     }
 
     void finish() {
-        const QString total = QString::number(result.pages.size());
-        for (PendingText& p : pending) {
-            p.text.replace(kTotalMarker, total);
-            result.pages[p.page].items[p.item].text = std::move(p.text);
-        }
-        pending.clear();
-        phase = Phase::Done;
+        done = true;
+        ++gen;  // pages made before read "…" for [TotalPages]
     }
 };
 
-LayoutBuilder::LayoutBuilder(Report& report) : m_impl(std::make_unique<Impl>(report)) {}
+LayoutBuilder::LayoutBuilder(Report& report) : m_engine(std::make_shared<Engine>(report)) {
+    m_result.name = report.definition().name;
+    m_result.pages.append(m_engine);
+}
+
 LayoutBuilder::~LayoutBuilder() = default;
 
 bool LayoutBuilder::step() {
-    const int before = m_impl->finished;
-    while (m_impl->phase != Impl::Phase::Done && m_impl->finished == before) m_impl->advance();
-    // The last page may finish in the same call as the report: settle [TotalPages] right away.
-    while (m_impl->phase != Impl::Phase::Done && m_impl->phase == Impl::Phase::BeginPage &&
-           m_impl->pageDef >= m_impl->report.definition().pages.size())
-        m_impl->advance();
-    return m_impl->phase != Impl::Phase::Done;
+    const bool more = m_engine->walkPage();
+    if (m_result.fonts.size() != m_engine->fonts.size()) m_result.fonts = m_engine->fonts;
+    return more;
 }
 
 void LayoutBuilder::run() {
@@ -312,51 +355,38 @@ void LayoutBuilder::run() {
 }
 
 bool LayoutBuilder::done() const {
-    return m_impl->phase == Impl::Phase::Done;
+    return m_engine->done;
 }
 const PreparedReport& LayoutBuilder::result() const {
-    return m_impl->result;
+    return m_result;
 }
 PreparedReport LayoutBuilder::takeResult() {
-    return std::move(m_impl->result);
+    return std::move(m_result);
 }
 const QStringList& LayoutBuilder::problems() const {
-    return m_impl->problems;
+    return m_engine->problems;
 }
-
-qint64 LayoutBuilder::rowsDone() const {
-    return m_impl->rowsDone;
+const std::vector<PageRecord>& LayoutBuilder::records() const {
+    return m_engine->records;
 }
-
-qint64 LayoutBuilder::rowsInAll() const {
-    // Every master data band walks its source once for each page definition it is in.
-    qint64 all = 0;
-    for (const PageDef& page : m_impl->report.definition().pages)
+std::int64_t LayoutBuilder::rowsDone() const {
+    return m_engine->rowsDone;
+}
+std::int64_t LayoutBuilder::rowsInAll() const {
+    std::int64_t all = 0;
+    for (const PageDef& page : m_engine->definition->pages)
         for (const Band& band : page.bands) {
             if (band.kind != BandKind::MasterData || band.dataSource.isEmpty()) continue;
-            const DataSource* src = m_impl->report.findDataSource(band.dataSource);
-            if (!src) continue;
-            const qint64 n = src->walkRows();
-            if (n < 0) return -1;
-            all += n;
+            const DataSource* src = m_engine->report.findDataSource(band.dataSource);
+            if (src && src->isOpen()) all += src->rowCount();
         }
-    return std::max(all, m_impl->rowsDone);
-}
-
-void LayoutBuilder::abandon() {
-    for (DataSource* src : m_impl->walked) {
-        try {
-            src->toEnd();
-        } catch (const std::exception&) {
-        }
-    }
-    m_impl->walked.clear();
+    return std::max(all, m_engine->rowsDone);
 }
 
 PrepareResult prepare(Report& report) {
     LayoutBuilder builder(report);
     builder.run();
-    return {builder.takeResult(), builder.problems()};
+    return {builder.result().held(), builder.problems()};
 }
 
 QString problemsText(const QStringList& problems) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 #include "PreparedReport.h"
@@ -10,13 +11,32 @@ namespace report {
 
 class Report;
 
-// Lays a report's definition out into prepared pages, a page at a time, so that a preview can
-// show the first page of a long report at once. Each master data band walks its data source
-// (opened when closed, from first() to eof(), left open on its last row) and places one band per
-// row; a band that no longer fits above the page footer starts a new page. Problems (unknown data
-// sources, fields or references, a source that fails to open) are collected, never thrown; what
-// could be built is kept. The report and its data sources must outlive the builder and stay
-// unchanged while it runs.
+// Where a page starts: enough to lay that page out again on its own, from the data.
+struct PageRecord {
+    std::int64_t row = 0;    // the row of the band to go on with, when it walks a source
+    std::int32_t line = 0;   // [Line] as the page opens
+    std::uint32_t band = 0;  // the body band to go on with: data bands, then summaries
+    std::uint16_t pageDef = 0;
+    bool first = false;  // the first page of its design: titles, and its first band is fitted
+
+    friend bool operator==(const PageRecord&, const PageRecord&) = default;
+};
+
+// Lays a report's definition out into pages, a page at a time, so that a preview can show the
+// first page of a long report at once. Each master data band walks its data source (opened when
+// closed, from first() to its end, left open on its last row) and places one band per row; a
+// band that no longer fits above the page footer starts a new page.
+//
+// The walk counts rows instead of making pages: for each page it keeps only a PageRecord (a few
+// bytes), and the pages themselves are made again from the data when they are asked for, through
+// the result's PageList. So a report of a million cards needs the memory of its records, not of
+// its pages, and laying it out costs a few nanoseconds a row. Cells are read once per band while
+// walking, so that every problem is found then.
+//
+// Problems (unknown data sources, fields or references, a source that fails to open) are
+// collected, never thrown; what could be built is kept. The report's data sources must outlive
+// the result's pages and stay unchanged while they are read (the preview is modal, so nothing
+// changes them during a show); the definition is copied.
 class LayoutBuilder {
 public:
     // Most characters of text one page holds; what a page's cells would add beyond it is left
@@ -41,16 +61,18 @@ public:
     PreparedReport takeResult();
     // Problems found so far, each once, in the order found.
     const QStringList& problems() const;
-    // How far the build is: data rows laid out so far, and of how many in all (-1 when a data
-    // source cannot tell its rows).
-    qint64 rowsDone() const;
-    qint64 rowsInAll() const;
-    // Gives the build up: every data source it has walked is left as a whole walk leaves it.
-    void abandon();
+    // Where each finished page starts (for tests and for saving the places of pages).
+    const std::vector<PageRecord>& records() const;
+    // How far the walk is: data rows walked so far, and of how many in all (what the sources
+    // of the master data bands hold, one walk for each page definition a band is in).
+    std::int64_t rowsDone() const;
+    std::int64_t rowsInAll() const;
+
+    struct Engine;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<Engine> m_engine;
+    PreparedReport m_result;
 };
 
 // What prepare() gives: the pages and the problems met while making them.
@@ -59,7 +81,8 @@ struct PrepareResult {
     QStringList problems;   // collected problems; empty when all went well
 };
 
-// Lays out `report` to the end in one go.
+// Lays out `report` to the end in one go; every page is made and held, so the result stays
+// whole when the data sources change or go (small reports: tests, the calibration sheet).
 PrepareResult prepare(Report& report);
 
 // Problems an error box lists one per line; the rest are counted in a last line, so that a

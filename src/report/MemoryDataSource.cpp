@@ -19,6 +19,7 @@ void MemoryDataSource::addRow(QStringList values) {
 void MemoryDataSource::clear() {
     m_rows.clear();
     m_current = 0;
+    m_read = -1;
     m_eof = true;
 }
 
@@ -41,18 +42,22 @@ void MemoryDataSource::next() {
         m_eof = true;
 }
 
-int MemoryDataSource::columnOf(const QString& field) const {
+void MemoryDataSource::last() {
+    if (!m_rows.empty()) m_current = static_cast<int>(m_rows.size()) - 1;
+    m_eof = true;
+}
+
+int MemoryDataSource::fieldIndex(const QString& field) const {
     // Exact spelling first: the common case needs no lower-case copy.
     const auto it = m_exact.constFind(field);
     if (it != m_exact.constEnd()) return it.value();
     return m_columns.value(field.toLower(), -1);
 }
 
-QString MemoryDataSource::fieldValue(const QString& field, bool& found) const {
-    const int col = columnOf(field);
-    found = col >= 0;
-    if (!found || m_rows.empty() || !m_open) return QString();
-    return m_rows[static_cast<size_t>(m_current)][col];
+QString MemoryDataSource::value(int index) const {
+    const std::int64_t row = m_read >= 0 ? m_read : m_current;
+    if (!m_open || index < 0 || index >= m_fields.size() || row >= rowCount()) return QString();
+    return m_rows[static_cast<size_t>(row)][index];
 }
 
 }  // namespace report

@@ -19,8 +19,7 @@ public:
     void addRow(QStringList values);
     // Removes every row; the cursor goes back to the start.
     void clear();
-    // Number of rows.
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+
     // Index of the current row (-1 when there are no rows).
     int currentRow() const { return m_rows.empty() ? -1 : m_current; }
     // Closes the source, as a table closed by someone else would be.
@@ -34,17 +33,20 @@ public:
     void first() override;
     void next() override;
     bool eof() const override { return m_eof; }
-    QString fieldValue(const QString& field, bool& found) const override;
+    void last() override;
+    std::int64_t rowCount() const override { return static_cast<std::int64_t>(m_rows.size()); }
+    void seek(std::int64_t row) override { m_read = row; }
+    int fieldIndex(const QString& field) const override;
+    QString value(int index) const override;
 
 private:
-    int columnOf(const QString& field) const;
-
     QString m_name;
     QStringList m_fields;
     QHash<QString, int> m_exact;    // field name as given -> column
     QHash<QString, int> m_columns;  // lower-case field name -> column
     std::vector<QStringList> m_rows;
     int m_current = 0;
+    std::int64_t m_read = -1;  // the row value() reads; -1: the current row
     bool m_eof = true;
     bool m_open = false;
     int m_openCount = 0;

@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <stdexcept>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "FontFallback.h"
 #include "store/Progress.h"
 
@@ -159,10 +163,12 @@ PdfResult writePdf(QPdfWriter& writer, const PreparedReport& report, store::Prog
     QPainter painter;
     if (!painter.begin(&writer)) return PdfResult::NotStarted;
     const double pxPerMm = writer.resolution() / 25.4;
-    const auto total = static_cast<std::int64_t>(report.pages.size());
-    for (size_t i = 0; i < report.pages.size(); ++i) {
+    const std::size_t count = report.pages.size();
+    const auto total = static_cast<std::int64_t>(count);
+    for (size_t i = 0; i < count; ++i) {
         if (i > 0) {
-            if (report.pages[i].sizeMm != report.pages[i - 1].sizeMm)
+            // Sizes are known without making pages: each page is made once, to be painted.
+            if (report.pages.sizeMm(i) != report.pages.sizeMm(i - 1))
                 writer.setPageLayout(pageLayoutFor(report.pages[i]));
             writer.newPage();
         }
@@ -180,7 +186,20 @@ PdfResult writePdf(QPdfWriter& writer, const PreparedReport& report, store::Prog
 
 }  // namespace
 
+void keepPageBuffers() {
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        // Blocks up to 32 MB from the heap, and up to 128 MB of it free at its top kept.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 void exportPdf(const PreparedReport& report, const QString& path) {
+    keepPageBuffers();
     if (report.pages.empty())
         throw std::runtime_error("O relatório não tem páginas para exportar.");
     // Written beside the target and put in its place only when complete: a failed export
@@ -200,6 +219,7 @@ void exportPdf(const PreparedReport& report, const QString& path) {
 }
 
 void exportPdf(const PreparedReport& report, QIODevice& out, store::Progress* progress) {
+    keepPageBuffers();
     if (report.pages.empty())
         throw std::runtime_error("O relatório não tem páginas para exportar.");
     if (!out.isWritable())

@@ -41,6 +41,11 @@ void paintPage(QPainter& painter, const PreparedPage& page, const std::vector<Fo
 // A page layout of exactly the page's paper size, no margins, full-page mode.
 QPageLayout pageLayoutFor(const PreparedPage& page);
 
+// Lets the C library keep the buffers a print engine takes for every page: Qt's PDF engine
+// reserves ten megabytes for each page's content; mapped and unmapped page after page, they cost
+// more than painting the page. Called by every paint of many pages; stays for the process.
+void keepPageBuffers();
+
 // Writes every page to a PDF at `path`, each at its paper's exact size, 100 % scale.
 // Throws std::runtime_error when the report has no pages or the file cannot be written.
 void exportPdf(const PreparedReport& report, const QString& path);

@@ -78,6 +78,14 @@ std::uint32_t PreparedReport::fontIndex(const FontSpec& font) {
     return static_cast<std::uint32_t>(fonts.size() - 1);
 }
 
+PreparedReport PreparedReport::held() const {
+    PreparedReport copy;
+    copy.fonts = fonts;
+    copy.name = name;
+    for (const PreparedPage& page : pages) copy.pages.push_back(page);
+    return copy;
+}
+
 std::optional<TextPosition> PreparedReport::find(const QString& text,
                                                  std::optional<TextPosition> after,
                                                  Qt::CaseSensitivity cs) const {

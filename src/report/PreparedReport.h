@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FontSpec.h"
+#include "PageList.h"
 #include "PreparedPage.h"
 
 namespace report {
@@ -17,22 +18,25 @@ struct TextPosition {
     friend bool operator==(const TextPosition&, const TextPosition&) = default;
 };
 
-// The result of laying out a report: pages of positioned texts and the fonts they use. Plain data,
-// saved and loaded in tavo's prepared-report format (docs/report-templates.md).
+// The result of laying out a report: pages of positioned texts and the fonts they use, saved and
+// loaded in tavo's prepared-report format (docs/report-templates.md). The pages of a layout are
+// made again from their data when asked for (PageList), the pages of a loaded file are held.
 class PreparedReport {
 public:
     static constexpr int kMaxPages = 1000000;        // pages accepted when loading
     static constexpr int kMaxItemsPerPage = 100000;  // items per page accepted when loading
     static constexpr int kMaxFonts = 10000;          // fonts accepted when loading
 
-    std::vector<PreparedPage> pages;  // pages in order
-    std::vector<FontSpec> fonts;      // fonts the items refer to by index
-    QString name;                     // report name, for captions
+    PageList pages;               // pages in order
+    std::vector<FontSpec> fonts;  // fonts the items refer to by index
+    QString name;                 // report name, for captions
 
     // Index of `font` in `fonts`, appending it when new.
     std::uint32_t fontIndex(const FontSpec& font);
     // Number of pages.
     int pageCount() const { return static_cast<int>(pages.size()); }
+    // A copy with every page made and held: it no longer reads the data the pages came from.
+    PreparedReport held() const;
 
     // First item after `after` (or from the start when none) whose text contains `text`;
     // wraps round to the start once. Nothing when no item matches or `text` is empty.

@@ -57,7 +57,7 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
         if (!t.m_parts.empty() && t.m_parts.back().kind == Kind::Literal)
             t.m_parts.back().text += piece;
         else
-            t.m_parts.push_back({Kind::Literal, piece, nullptr});
+            t.m_parts.push_back({Kind::Literal, piece, nullptr, -1});
     };
     qsizetype pos = 0;
     while (pos < text.size()) {
@@ -82,7 +82,7 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
         bool done = false;
         for (const auto& [n, kind] : systemNames)
             if (word.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) {
-                t.m_parts.push_back({kind, QString(), nullptr});
+                t.m_parts.push_back({kind, QString(), nullptr, -1});
                 t.m_usesTotalPages = t.m_usesTotalPages || kind == Kind::TotalPages;
                 done = true;
             }
@@ -95,7 +95,9 @@ TextTemplate TextTemplate::compile(const QString& text, const Report& report,
                 sink(QStringLiteral("Fonte de dados '%1' não encontrada").arg(excerpt(sourceName)));
                 continue;
             }
-            t.m_parts.push_back({Kind::Field, m.captured(2), source});
+            // Looked up once: a source offers a field or not whatever the row.
+            const QString field = m.captured(2);
+            t.m_parts.push_back({Kind::Field, field, source, source->fieldIndex(field)});
             continue;
         }
         if (const auto v = variables.constFind(word.toCaseFolded()); v != variables.cend())
@@ -122,14 +124,13 @@ QString TextTemplate::value(const Part& part, const SystemValues& values,
             return values.time;
         case Kind::Line:
             return QString::number(values.line);
-        case Kind::Field: {
-            bool found = false;
-            QString v = part.source->fieldValue(part.text, found);
-            if (!found)
+        case Kind::Field:
+            if (part.column < 0) {
                 sink(QStringLiteral("Campo '%1' não encontrado em '%2'")
                          .arg(excerpt(part.text), excerpt(part.source->name())));
-            return v;
-        }
+                return QString();
+            }
+            return part.source->value(part.column);
     }
     return QString();
 }

@@ -46,6 +46,10 @@ public:
     QString evaluate(const SystemValues& values, const ProblemSink& sink) const;
     // True when the text refers to [TotalPages].
     bool usesTotalPages() const { return m_usesTotalPages; }
+    // True when the text is one literal part (or none): every row gives the same.
+    bool isConstant() const {
+        return m_parts.empty() || (m_parts.size() == 1 && m_parts.front().kind == Kind::Literal);
+    }
 
 private:
     enum class Kind { Literal, Field, Page, TotalPages, Date, Time, Line };
@@ -53,6 +57,7 @@ private:
         Kind kind = Kind::Literal;
         QString text;                  // literal text, or the field name
         DataSource* source = nullptr;  // for Field
+        int column = -1;               // for Field: the source's column, -1 when not offered
     };
     QString value(const Part& part, const SystemValues& values, const ProblemSink& sink) const;
 

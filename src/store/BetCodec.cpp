@@ -1,6 +1,7 @@
 #include "BetCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "AllocationFaults.h"
 #include "BetFile.h"
+#include "MemoryBudget.h"
 #include "Os.h"
 
 namespace store {
@@ -102,19 +104,6 @@ void FileBuffer::swap(FileBuffer& o) noexcept {
     std::swap(m_map, o.m_map);
 }
 
-void sizeRecords(std::vector<std::byte>& packed, std::size_t bytes) {
-    packed.clear();
-    allocationPoint();
-    packed.reserve(bytes);
-    if (bytes >= kMapFrom) {
-        const auto base = reinterpret_cast<std::uintptr_t>(packed.data());
-        const std::uintptr_t from = (base + kHugePage - 1) & ~(kHugePage - 1);
-        const std::uintptr_t to = (base + bytes) & ~(kHugePage - 1);
-        if (to > from) os::adviseHugePages(reinterpret_cast<void*>(from), to - from);
-    }
-    packed.resize(bytes);
-}
-
 std::string encodeBinary(const Table& t) {
     FileBuffer b;
     encodeBinary(t, b);
@@ -138,35 +127,247 @@ BetEncoding encodingOf(std::string_view head) {
     return i < head.size() && head[i] == '<' ? BetEncoding::Xml : BetEncoding::Neither;
 }
 
-void decodeBetFile(char* data, std::size_t size, Table& t, Progress* progress) {
-    openDecoded(t, decodeBetRows(data, size, t, progress));
-}
+namespace {
 
-DecodedRows decodeBetRows(char* data, std::size_t size, const Table& t, Progress* progress) {
-    const std::string_view view(data, size);
-    switch (encodingOf(view)) {
-        case BetEncoding::Binary:
-            return decodeBinary(view, t.schema(), t.name(), progress);
-        case BetEncoding::Xml:
-            return decodeXml(data, size, t.schema(), t.name(), progress);
-        case BetEncoding::Neither:
-            break;
+// Which encoding the content is in: binary from its signature, XML from a "<" after an
+// optional byte order mark and blanks.
+bool isXml(ByteSource& src) {
+    src.rewind();
+    const std::string_view all = src.inMemory();
+    // From a file, a few bytes at a time: the first that are not blanks tell.
+    std::string seen;  // the bytes read from `base` on
+    std::size_t base = 0;
+    const auto byte = [&](std::size_t i, char& c) {
+        if (!all.empty() || src.size() == 0) {
+            if (i >= all.size()) return false;
+            c = all[i];
+            return true;
+        }
+        while (i - base >= seen.size()) {
+            char buf[64];
+            const std::size_t got = src.read(buf, sizeof buf);
+            if (got == 0) return false;
+            seen.append(buf, got);
+        }
+        c = seen[i - base];
+        return true;
+    };
+    char sig[4];
+    bool full = true;
+    for (std::size_t i = 0; i < 4; ++i) full = full && byte(i, sig[i]);
+    if (full && std::memcmp(sig, kPacketSignature.data(), 4) == 0) return false;
+    std::size_t i = 0;
+    if (full && std::memcmp(sig, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    for (char c = 0; byte(i, c); ++i) {
+        if (c == '<') return true;
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+        if (i - base > (std::size_t{1} << 16)) {  // blanks passed need not be kept
+            seen.erase(0, i - base);
+            base = i;
+        }
     }
     throw BetFormatError("o conteúdo não é nem um pacote binário de apostas nem um documento XML");
 }
 
-void openDecoded(Table& t, DecodedRows&& rows) {
-    t.openWithRecords(std::move(rows.packed), rows.count, t.schema().withIntWidth(rows.width));
+}  // namespace
+
+void decodeBetFile(ByteSource& in, Table& t, Progress* progress) {
+    const bool xml = isXml(in);
+    // The rows are made aside, in the table's own integer width; a number that needs more
+    // starts them over wide. The table changes only once they are all there.
+    for (IntWidth width = t.schema().intWidth();; width = IntWidth::Wide) {
+        in.rewind();
+        RowsAside aside(t, width);
+        detail::KeyOrder order(aside.schema(),
+                               t.order() == TableOrder::Unordered ? -1 : t.keyField());
+        try {
+            detail::Window w(in, xml, progress);
+            if (xml)
+                detail::decodeXml(w, aside.schema(), t.name(), aside.chain(), order);
+            else
+                detail::decodeBinary(w, aside.schema(), t.name(), aside.chain(), order);
+        } catch (const detail::NeedsWide&) {
+            if (width == IntWidth::Wide)
+                throw std::logic_error("a wide layout cannot hold a number");
+            continue;
+        }
+        t.openWithAside(aside, order.ascending());
+        return;
+    }
 }
 
 namespace detail {
+
+Window::Window(ByteSource& src, bool utf8, Progress* progress)
+    : m_src(src),
+      m_utf8(utf8),
+      m_progress(progress),
+      m_piece(std::max<std::size_t>(1, src.piece())),
+      m_size(src.size()) {
+    const std::string_view all = src.inMemory();
+    if (!all.empty() || src.size() == 0) {
+        m_begin = cur = all.data();
+        m_readEnd = end = all.data() + all.size();
+        m_eof = true;
+        if (m_utf8) check(cur);
+        return;
+    }
+    m_buffered = true;
+    refill(1);
+}
+
+void Window::rewind() {
+    m_src.rewind();
+    if (!m_buffered) {
+        cur = m_begin;
+        return;
+    }
+    m_base = 0;
+    m_eof = false;
+    m_invalid = false;
+    m_begin = cur = end = m_readEnd = nullptr;
+    refill(1);
+}
+
+bool Window::refill(std::size_t n) {
+    if (m_invalid || (m_eof && end == m_readEnd)) return static_cast<std::size_t>(end - cur) >= n;
+    if (!m_buffered || m_eof) return static_cast<std::size_t>(end - cur) >= n;
+    // The next piece in place, what is kept of this one moved in front of it: no copy of the
+    // piece. A need bigger than a piece goes the copying way below.
+    const std::size_t keptHere = static_cast<std::size_t>(m_readEnd - cur);
+    if (keptHere <= m_src.slack() && n <= m_piece) {
+        const std::size_t shown = static_cast<std::size_t>(end - cur);
+        std::size_t got = 0;
+        const char* at = m_src.borrow(cur, keptHere, got);
+        if (at) {
+            m_base += static_cast<std::uint64_t>(cur - m_begin);
+            m_begin = cur = at;
+            m_readEnd = at + keptHere + got;
+            end = cur + shown;
+            if (got == 0) m_eof = true;
+            if (offsetOf(m_readEnd) > m_size) m_size = offsetOf(m_readEnd);
+            if (m_utf8)
+                check(end);
+            else
+                end = m_readEnd;
+            if (m_progress && !m_progress->step(static_cast<std::int64_t>(offset()),
+                                                static_cast<std::int64_t>(m_size)))
+                throw Cancelled();
+            if (static_cast<std::size_t>(end - cur) >= n || !more())
+                return static_cast<std::size_t>(end - cur) >= n;
+        }
+    }
+    {
+        // Keep the bytes from `cur` on, at the front, with room for a piece more or for `n`.
+        const std::size_t kept = static_cast<std::size_t>(m_readEnd - cur);
+        const std::size_t shown = static_cast<std::size_t>(end - cur);
+        // A UTF-8 sequence cut by the end of what was read (3 bytes at most) is not shown yet.
+        const std::size_t want = std::max(n + 4, shown + m_piece);
+        if (want + m_piece > m_bufSize) {
+            allocationPoint();
+            std::unique_ptr<char[]> bigger(new char[want + m_piece]);
+            if (kept) std::memcpy(bigger.get(), cur, kept);
+            m_buf.swap(bigger);
+            m_bufSize = want + m_piece;
+        } else if (kept && cur != m_buf.get()) {
+            std::memmove(m_buf.get(), cur, kept);
+        }
+        m_base += static_cast<std::uint64_t>(cur - m_begin);
+        m_begin = cur = m_buf.get();
+        m_readEnd = cur + kept;
+        end = cur + shown;
+        // Read until `n` bytes are shown and a piece was read, or the content ends.
+        char* const limit = m_buf.get() + m_bufSize;
+        while (!m_eof && (static_cast<std::size_t>(m_readEnd - cur) < want)) {
+            const std::size_t got =
+                m_src.read(const_cast<char*>(m_readEnd),
+                           std::min(m_piece, static_cast<std::size_t>(limit - m_readEnd)));
+            if (got == 0) m_eof = true;
+            m_readEnd += got;
+        }
+        if (offsetOf(m_readEnd) > m_size) m_size = offsetOf(m_readEnd);  // the file grew
+        if (m_utf8)
+            check(end);
+        else
+            end = m_readEnd;
+        if (m_progress && !m_progress->step(static_cast<std::int64_t>(offset()),
+                                            static_cast<std::int64_t>(m_size)))
+            throw Cancelled();
+    }
+    return static_cast<std::size_t>(end - cur) >= n;
+}
+
+void Window::check(const char* from) {
+    const std::size_t n = static_cast<std::size_t>(m_readEnd - from);
+    const std::size_t ok = utf8ValidPrefix({from, n});
+    // A sequence cut by the end of what was read is finished by the next read.
+    if (ok != n && (m_eof || n - ok > 3 || (static_cast<unsigned char>(from[ok]) & 0xC0) != 0xC0)) {
+        m_invalid = true;
+        m_invalidAt = offsetOf(from + ok);
+    }
+    end = from + ok;
+}
+
+void Window::raiseInvalid() const {
+    if (m_invalid)
+        throw BetFormatError("o documento XML não é um texto UTF-8 válido (byte " +
+                             std::to_string(m_invalidAt) + ")");
+}
+
+KeyOrder::KeyOrder(const Schema& schema, int keyField) : m_field(keyField) {
+    if (m_field < 0 || m_field >= schema.count() || schema.field(m_field).kind != FieldKind::Text) {
+        m_field = -1;
+        return;
+    }
+    const RecordLayout layout(schema);
+    m_offset = layout.offset[static_cast<std::size_t>(m_field)];
+    m_nullByte = Schema::nullByte(m_field);
+    m_nullMask = Schema::nullMask(m_field);
+    m_wordsFit =
+        std::endian::native == std::endian::little && m_offset + 1 + 16 <= schema.recordSize();
+}
+
+void KeyOrder::slowSee(const std::byte* rec, std::size_t len) {
+    const std::string_view key(reinterpret_cast<const char*>(rec + m_offset + 1), len);
+    if (m_prevShort) {
+        char bytes[16];
+        const std::uint64_t w[2] = {__builtin_bswap64(m_hi), __builtin_bswap64(m_lo)};
+        std::memcpy(bytes, w, 16);
+        if (key < std::string_view(bytes, m_len)) m_ascending = false;
+    } else if (key < std::string_view(m_prev)) {
+        m_ascending = false;
+    }
+    if (len <= 16 && m_wordsFit) {
+        words(rec, len, m_hi, m_lo);
+        m_len = len;
+        m_prevShort = true;
+    } else {
+        m_prev.assign(key);
+        m_prevShort = false;
+    }
+}
+
+void requireRowMemory(const Schema& schema, std::int64_t rows, std::int64_t kept) {
+    const std::uint64_t need = MemoryBudget::tableBytes(schema, rows);
+    const std::uint64_t have = MemoryBudget::tableBytes(schema, kept);
+    if (need > have)
+        MemoryBudget::require(need - have,
+                              "ler as " + MemoryBudget::countText(rows) + " apostas deste arquivo");
+}
 
 std::size_t utf8ValidPrefix(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
     std::size_t i = 0;
     while (i < n) {
-        // Plain ASCII eight bytes at a time: keys are digits.
+        // Plain ASCII 32, then eight bytes at a time: most of a bet file is.
+        while (i + 32 <= n) {
+            std::uint64_t w[4];
+            std::memcpy(w, p + i, 32);
+            if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) break;
+            i += 32;
+        }
+        if (i == n) break;
         if (i + 8 <= n) {
             std::uint64_t w;
             std::memcpy(&w, p + i, 8);

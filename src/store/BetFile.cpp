@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +21,7 @@
 
 #include "BetCodec.h"
 #include "BetFileError.h"
+#include "LargeBlocks.h"
 #include "WhileWaiting.h"
 
 namespace store {
@@ -96,13 +96,11 @@ struct TempFile {
     }
 };
 
-// The bar of a save or a load, in thousandths: a save encodes and writes (an XML save first
-// encodes, then writes), then flushes to disk; a load reads, then decodes.
+// The bar of a save, in thousandths: encoding and writing, then the flush to disk. A load's bar
+// is the bytes read.
 constexpr std::int64_t kWhole = 1000;
-constexpr std::int64_t kXmlEncodeShare = 760;
 constexpr std::int64_t kFlushAt = 960;
-constexpr std::int64_t kReadShare = 125;
-// Bytes a read or a write takes at a time, so that the bar moves while large files go through.
+// Bytes a write takes at a time, so that the bar moves while large files go through.
 constexpr std::size_t kIoPiece = std::size_t{8} << 20;
 
 bool writeAll(int fd, std::string_view data) {
@@ -323,45 +321,6 @@ private:
     std::thread m_thread;  // last: it starts once everything it uses is there
 };
 
-// Writes `all` to `fd` paced to the disk, on a thread of its own when there is a Progress to tell
-// how far it is (the disk, not the program, sets the pace: the window stays painted meanwhile).
-// Returns 0, or the errno of the write that failed. A stop asked meanwhile ends the writing
-// between two pieces and throws Cancelled.
-int writeOut(int fd, std::string_view all, Progress* progress) {
-    std::atomic<std::size_t> written{0};
-    std::atomic<bool> stop{false};
-    auto write = [&] {
-        PacedWriter out(fd);
-        for (std::size_t at = 0; at < all.size() && !stop; at += kIoPiece) {
-            if (!out.write(all.substr(at, kIoPiece))) return errno;
-            written = std::min(all.size(), at + kIoPiece);
-        }
-        return 0;
-    };
-    if (!progress) return write();
-    ProgressMeter meter(progress, static_cast<std::int64_t>(all.size()), 1);
-    std::future<int> result;
-    try {
-        result = std::async(std::launch::async, write);
-    } catch (const std::system_error&) {
-        return write();  // no thread to be had: the window waits
-    }
-    bool stopped = false;
-    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        if (stopped) continue;
-        try {
-            meter.tell(static_cast<std::int64_t>(written.load()));
-        } catch (const Cancelled&) {
-            stop = true;
-            stopped = true;
-        }
-    }
-    const int err = result.get();
-    if (stopped) throw Cancelled();
-    if (err == 0) meter.finish();
-    return err;
-}
-
 }  // namespace
 
 bool savesAsXml(std::string_view path) {
@@ -455,36 +414,29 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
     }
 
     try {
-        if (xml) {
-            FileBuffer data;
-            ProgressPart encoding(progress, 0, kXmlEncodeShare, kWhole);
-            encodeXml(bets, data, encoding.get());
-            ProgressPart writing(progress, kXmlEncodeShare, kFlushAt - kXmlEncodeShare, kWhole);
-            const int err = writeOut(tmp.fd.fd, data.view(), writing.get());
-            if (err != 0) failWith(Step::Write, shown, err);
-        } else {
-            // Written piece by piece as it is encoded; a failure leaves only the temporary file.
-            ProgressPart writing(progress, 0, kFlushAt, kWhole);
-            // While the disk is behind, the save stays where the encoding last told it was.
-            std::int64_t told = 0;
-            struct Telling : Progress {
-                Progress* to;
-                std::int64_t& last;
-                Telling(Progress* p, std::int64_t& l) : to(p), last(l) {}
-                bool step(std::int64_t done, std::int64_t total) override {
-                    last = done * kFlushAt / std::max<std::int64_t>(total, 1);
-                    return to->step(done, total);
-                }
-            } telling(writing.get(), told);
-            PieceWriter out(tmp.fd.fd, [&] { return !progress || progress->step(told, kWhole); });
-            encodeBinary(
-                bets,
-                [&](std::string_view piece) {
-                    if (!out.put(piece)) failWith(Step::Write, shown, errno);
-                },
-                progress ? &telling : nullptr);
-            if (!out.finish()) failWith(Step::Write, shown, errno);
-        }
+        // Written piece by piece as it is encoded, so that no copy of the whole file is held;
+        // a failure leaves only the temporary file. While the disk is behind, the save stays
+        // where the encoding last told it was.
+        ProgressPart writing(progress, 0, kFlushAt, kWhole);
+        std::int64_t told = 0;
+        struct Telling : Progress {
+            Progress* to;
+            std::int64_t& last;
+            Telling(Progress* p, std::int64_t& l) : to(p), last(l) {}
+            bool step(std::int64_t done, std::int64_t total) override {
+                last = done * kFlushAt / std::max<std::int64_t>(total, 1);
+                return to->step(done, total);
+            }
+        } telling(writing.get(), told);
+        PieceWriter out(tmp.fd.fd, [&] { return !progress || progress->step(told, kWhole); });
+        const auto sink = [&](std::string_view piece) {
+            if (!out.put(piece)) failWith(Step::Write, shown, errno);
+        };
+        if (xml)
+            encodeXml(bets, sink, progress ? &telling : nullptr);
+        else
+            encodeBinary(bets, sink, progress ? &telling : nullptr);
+        if (!out.finish()) failWith(Step::Write, shown, errno);
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
@@ -520,6 +472,134 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
 
 namespace {
 
+// A bet file read a piece at a time.
+class FileSource : public ByteSource {
+public:
+    FileSource(int fd, std::uint64_t size, std::string shown)
+        : m_fd(fd), m_size(size), m_shown(std::move(shown)) {}
+    std::size_t read(char* dst, std::size_t n) override {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, dst, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) failWith(Step::Read, m_shown, errno);
+        }
+    }
+    void rewind() override {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0) failWith(Step::Read, m_shown, errno);
+    }
+    std::uint64_t size() const override { return m_size; }
+
+private:
+    int m_fd;
+    std::uint64_t m_size;
+    std::string m_shown;
+};
+
+// Reads the next piece of `inner` on a second thread while the decoder works on this one, so
+// that the copy out of the page cache and the decoding overlap. Pieces are handed out in order,
+// in place (borrow()): each buffer has room in front of its piece for the few bytes the decoder
+// still needs of the piece before, so nothing is copied but those. A read error is raised where
+// the piece would have been handed out.
+class ReadAhead : public ByteSource {
+public:
+    explicit ReadAhead(ByteSource& inner) : m_inner(inner), m_piece(inner.piece()) {
+        for (LargeArray<char>& b : m_buf) b.reserve(kSlack + m_piece);
+        start();
+    }
+    ~ReadAhead() override { settle(); }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    std::size_t read(char* dst, std::size_t n) override {
+        std::size_t done = 0;
+        while (done < n) {
+            if (m_at == m_have) {
+                if (m_eof) break;
+                next(nullptr, 0);
+                if (m_have == 0) break;
+            }
+            const std::size_t k = std::min(n - done, m_have - m_at);
+            std::memcpy(dst + done, piece(m_current) + m_at, k);
+            m_at += k;
+            done += k;
+        }
+        return done;
+    }
+    const char* borrow(const char* keep, std::size_t keepLen, std::size_t& got) override {
+        if (keepLen > kSlack) {
+            got = 0;
+            return nullptr;
+        }
+        bool moved = false;
+        if (m_at == m_have && !m_eof) {
+            next(keep, keepLen);
+            moved = true;
+        }
+        if (m_at == m_have) {  // the end: what is kept stays where it is
+            got = 0;
+            return keep;
+        }
+        // The rest of the piece handed out, the kept bytes in front of it (next() put them
+        // there; else they are in the decoder's own buffer, the piece partly read by read()).
+        char* const at = piece(m_current) + m_at - keepLen;
+        if (keepLen && !moved) std::memmove(at, keep, keepLen);
+        got = m_have - m_at;
+        m_at = m_have;
+        return at;
+    }
+    std::size_t slack() const override { return kSlack; }
+    void rewind() override {
+        settle();
+        m_inner.rewind();
+        m_at = m_have = 0;
+        m_eof = false;
+        start();
+    }
+    std::uint64_t size() const override { return m_inner.size(); }
+    std::size_t piece() const override { return m_piece; }
+
+private:
+    static constexpr std::size_t kSlack = std::size_t{64} << 10;
+
+    char* piece(int i) { return m_buf[i].data() + kSlack; }
+    // Reads the following piece into the buffer not handed out.
+    void start() {
+        const int fill = 1 - m_current;
+        m_pending = std::async(std::launch::async,
+                               [this, fill] { return m_inner.read(piece(fill), m_piece); });
+    }
+    // Makes the piece read ahead the one handed out, `keepLen` bytes from `keep` (which may be
+    // in the buffer read into next) put in front of it before the read of the following piece
+    // starts; m_at is left where they start.
+    void next(const char* keep, std::size_t keepLen) {
+        const std::size_t got = m_pending.get();  // a read error is raised here
+        m_current = 1 - m_current;
+        m_at = 0;
+        m_have = got;
+        if (got == 0) {
+            m_eof = true;
+            return;
+        }
+        if (keepLen) std::memcpy(piece(m_current) - keepLen, keep, keepLen);
+        start();
+    }
+    void settle() noexcept {
+        if (!m_pending.valid()) return;
+        try {
+            m_pending.get();
+        } catch (...) {
+        }
+    }
+
+    ByteSource& m_inner;
+    std::size_t m_piece;
+    LargeArray<char> m_buf[2];
+    int m_current = 1;  // the buffer handed out; the other is read into
+    std::size_t m_at = 0, m_have = 0;
+    bool m_eof = false;
+    std::future<std::size_t> m_pending;
+};
+
 void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     const std::string shown = fullPath(path);
 
@@ -532,42 +612,23 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     if (!S_ISREG(st.st_mode))
         failBecause(Step::Open, shown, "não é um arquivo comum", "Não é um arquivo comum.");
 
-    // One byte of room beyond the size, so that the read that finds the end needs no
-    // bigger buffer (growing would copy the whole file) unless the file grew meanwhile.
-    const auto size = static_cast<std::size_t>(st.st_size);
-    FileBuffer bytes(size + 1);
-    bytes.resize(size + 1);
-    std::size_t got = 0;
-    ProgressPart reading(progress, 0, kReadShare, kWhole);
-    ProgressMeter meter(reading.get(), static_cast<std::int64_t>(size), 1);
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        meter.at(static_cast<std::int64_t>(got));
-        const ssize_t n = ::read(in.fd, bytes.data() + got, std::min(kIoPiece, bytes.size() - got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failWith(Step::Read, shown, errno);
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-
-    if (got == 0) {
+    // The file is read a piece at a time as it is decoded, never whole: a load needs the
+    // memory of its rows and a few megabytes more, whatever the file's size.
+    FileSource file(in.fd, static_cast<std::uint64_t>(st.st_size), shown);
+    char first = 0;
+    if (file.read(&first, 1) == 0) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
-    DecodedRows rows;
-    ProgressPart decoding(progress, kReadShare, kWhole - kReadShare, kWhole);
     try {
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets, decoding.get());
+        // The bar follows the bytes read.
+        ReadAhead ahead(file);
+        decodeBetFile(ahead, bets, progress);
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
-    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
-    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace

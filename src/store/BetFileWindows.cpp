@@ -273,20 +273,15 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
     }
 
     try {
-        // How far the encoding is; a stop leaves only the temporary file, which goes.
-        if (xml) {
-            FileBuffer data;
-            encodeXml(bets, data, progress);
-            if (!writeAll(tmp.file.h, data.view())) failWith(Step::Write, shown, ::GetLastError());
-        } else {
-            encodeBinary(
-                bets,
-                [&](std::string_view piece) {
-                    if (!writeAll(tmp.file.h, piece))
-                        failWith(Step::Write, shown, ::GetLastError());
-                },
-                progress);
-        }
+        // Written piece by piece as it is encoded; the bar is how far the encoding is, and a
+        // stop leaves only the temporary file, which goes.
+        const auto sink = [&](std::string_view piece) {
+            if (!writeAll(tmp.file.h, piece)) failWith(Step::Write, shown, ::GetLastError());
+        };
+        if (xml)
+            encodeXml(bets, sink, progress);
+        else
+            encodeBinary(bets, sink, progress);
     } catch (const BetEncodeError& e) {
         failBecause(Step::Write, shown, e.what(), sentence(e.what()) + ".");
     }
@@ -354,17 +349,18 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
-    DecodedRows rows;
     try {
+        // The rows go straight into the table's leaves (the file's bytes are held here whole),
+        // read out a piece at a time so that the bar moves with the decoding.
         ProgressPart decoding(progress, kReadShare, kWhole - kReadShare, kWhole);
-        rows = decodeBetRows(bytes.data(), bytes.size(), bets, decoding.get());
+        MemorySource pieces(std::string_view(bytes.data(), bytes.size()),
+                            progress ? std::size_t{1} << 20 : 0);
+        decodeBetFile(pieces, bets, decoding.get());
     } catch (const BetFormatError& e) {
         throw BetFileError(
             Step::Decode, shown, 0, e.what(),
             "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
     }
-    bytes = FileBuffer();  // the file's bytes go before the rows are sorted into the table
-    openDecoded(bets, std::move(rows));
 }
 
 }  // namespace

@@ -305,37 +305,46 @@ void encodeBinary(const Table& t, const std::function<void(std::string_view)>& s
 
 namespace {
 
-// Bounds-checked reading; every fault names what was being read and where.
+// Bounds-checked reading through the window; every fault names what was being read and where.
 class Reader {
 public:
-    explicit Reader(std::string_view s) : m_s(s) {}
-    std::size_t pos() const { return m_pos; }
-    std::size_t left() const { return m_s.size() - m_pos; }
-    const unsigned char* here() const {
-        return reinterpret_cast<const unsigned char*>(m_s.data()) + m_pos;
+    explicit Reader(detail::Window& w) : m_w(w) {}
+    std::uint64_t pos() const { return m_w.offset(); }
+    // Bytes after the current one, as far as the content's size tells.
+    std::uint64_t left() const {
+        return std::max<std::uint64_t>(m_w.left(), static_cast<std::uint64_t>(m_w.end - m_w.cur));
     }
-    void skip(std::size_t n) { m_pos += n; }  // the caller has checked that n bytes remain
-    void need(std::size_t n, const char* what) const {
-        if (n > left()) [[unlikely]]
+    void need(std::size_t n, const char* what) {
+        if (!m_w.ensure(n)) [[unlikely]]
             truncated(what);
     }
     [[noreturn]] [[gnu::cold]] [[gnu::noinline]] void truncated(const char* what) const {
         throw BetFormatError("o pacote binário termina no meio " + std::string(what) + " (byte " +
-                             std::to_string(m_pos) + " de " + std::to_string(m_s.size()) + ")");
+                             std::to_string(m_w.offset()) + " de " + std::to_string(m_w.size()) +
+                             ")");
     }
     std::uint64_t uint(unsigned size, const char* what) {
         need(size, what);
         std::uint64_t v = 0;
         for (unsigned i = 0; i < size; ++i)
-            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_s[m_pos + i])) << (8 * i);
-        m_pos += size;
+            v |= static_cast<std::uint64_t>(static_cast<unsigned char>(m_w.cur[i])) << (8 * i);
+        m_w.cur += size;
         return v;
     }
+    // `n` bytes, shown until the next read.
     std::string_view take(std::size_t n, const char* what) {
         need(n, what);
-        const std::string_view v(m_s.data() + m_pos, n);
-        m_pos += n;
+        const std::string_view v(m_w.cur, n);
+        m_w.cur += n;
         return v;
+    }
+    // Passes over `n` bytes a piece at a time.
+    void skip(std::uint64_t n, const char* what) {
+        while (n > 0) {
+            const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_w.piece()));
+            take(k, what);
+            n -= k;
+        }
     }
     std::string_view shortText(const char* what) {
         const auto n = static_cast<std::size_t>(uint(1, what));
@@ -343,8 +352,7 @@ public:
     }
 
 private:
-    std::string_view m_s;
-    std::size_t m_pos = 0;
+    detail::Window& m_w;
 };
 
 // "da coluna 'X'" for "a coluna 'X'", "do ..." for "o ...": the owner as a complement.
@@ -400,14 +408,11 @@ std::int32_t signExtend(std::uint64_t v, unsigned size) {
 
 }  // namespace
 
-namespace {
+namespace detail {
 
-// A number the narrow records being built cannot hold: decoding starts over wide.
-struct NeedsWide {};
-
-DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
-                           const std::string& tableName, ProgressMeter& meter) {
-    Reader in(bytes);
+void decodeBinary(Window& w, const Schema& schema, const std::string& tableName,
+                  RowStore::Chain& out, KeyOrder& order) {
+    Reader in(w);
     const std::string_view sig = in.take(4, "da assinatura");
     if (std::memcmp(sig.data(), kPacketSignature.data(), 4) != 0)
         throw BetFormatError("o conteúdo não começa com a assinatura do pacote binário");
@@ -416,21 +421,21 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
         throw BetFormatError("o pacote binário é da versão " + std::to_string(version) +
                              ", que não é suportada");
     const auto headerLength = in.uint(4, "do cabeçalho");
-    if (headerLength < kHeaderLength || headerLength > bytes.size())
+    if (headerLength < kHeaderLength || headerLength > w.size())
         throw BetFormatError("o comprimento de cabeçalho " + std::to_string(headerLength) +
                              " do pacote binário não cabe no arquivo");
     const auto ncols = static_cast<std::size_t>(in.uint(2, "do cabeçalho"));
     const auto nrows = in.uint(4, "do cabeçalho");
     in.uint(4, "do cabeçalho");
     const auto metaLength = static_cast<std::size_t>(in.uint(2, "do cabeçalho"));
-    in.take(static_cast<std::size_t>(headerLength) - kHeaderLength, "do cabeçalho");
+    in.skip(headerLength - kHeaderLength, "do cabeçalho");
 
     // A column descriptor takes at least 9 bytes; check before reserving for them.
     if (ncols > in.left() / 9)
         throw BetFormatError("o pacote binário declara " + std::to_string(ncols) +
                              " colunas, mais do que o seu tamanho comporta");
     std::vector<std::string> names;
-    std::vector<detail::ColumnKind> kinds;
+    std::vector<ColumnKind> kinds;
     std::vector<const TypeInfo*> types;
     names.reserve(ncols);
     kinds.reserve(ncols);
@@ -454,7 +459,7 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                              std::to_string(metaLength) + " às definições de campos, que ocupam " +
                              std::to_string(in.pos()));
 
-    detail::ColumnMatch match = detail::matchColumns(schema, tableName, names, kinds);
+    ColumnMatch match = matchColumns(schema, tableName, names, kinds);
     std::vector<int> fieldOfColumn(ncols, -1);
     for (int f = 0; f < schema.count(); ++f) {
         const int c = match.columnOfField[static_cast<std::size_t>(f)];
@@ -466,12 +471,13 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
     if ((bitmapBytes == 0 && nrows > 0) || (bitmapBytes > 0 && nrows > in.left() / bitmapBytes))
         throw BetFormatError("o pacote binário declara " + std::to_string(nrows) +
                              " linhas, mais do que o seu tamanho comporta");
-    DecodedRows out;
-    const detail::RecordLayout layout(schema);
+    // The rows are kept only when every field has its column; otherwise they are read to
+    // find format faults, which come before the field error, and dropped.
+    const bool keep = !match.error;
+    if (keep) requireRowMemory(schema, static_cast<std::int64_t>(nrows), 0);
+    const RecordLayout layout(schema);
     const std::size_t rs = schema.recordSize();
-    sizeRecords(out.packed, static_cast<std::size_t>(nrows) * rs);
-    out.count = static_cast<std::int64_t>(nrows);
-    out.width = schema.intWidth();
+    std::vector<std::byte> scratch(rs);  // where dropped rows go
     const std::size_t step = layout.narrow ? 1 : 4;
     // Per column: what to read and, for a matched one, where its value goes in the record.
     struct Plan {
@@ -505,107 +511,155 @@ DecodedRows decodeBinaryAs(std::string_view bytes, const Schema& schema,
                plan[c].offset == plan[1].offset + step * (c - 1);
     std::byte allPresent{0};
     for (std::size_t c = 0; fast && c < ncols; ++c)
-        detail::RecordLayout::markPresent(&allPresent, static_cast<int>(c));
+        RecordLayout::markPresent(&allPresent, static_cast<int>(c));
     const std::size_t textOffset = fast ? plan[0].offset : 0;
     const std::size_t numberOffset = fast ? plan[1].offset : 0;
     const std::size_t width = fast ? plan[0].width : 0;
+    // The longest row the fast way reads.
+    constexpr std::size_t kFastRow = 2 + kFastTextRoom + kFastNumberBytes;
 
     const std::size_t lastBits = ncols % 8;
     for (std::uint64_t r = 0; r < nrows; ++r) {
-        meter.at(static_cast<std::int64_t>(r));
-        std::byte* rec = out.packed.data() + r * rs;
-        if (fast && in.left() >= 2) {
-            const unsigned char* p = in.here();
-            const std::size_t n = p[1];
-            // The 16 bytes read end inside the row (n + 24 >= 16); the 16 written end
-            // inside the numbers, which are written after them.
-            if (p[0] == 0 && n != 0 && n <= width && in.left() >= 2 + n + kFastNumberBytes) {
+        if (fast && keep) {
+            // A run of rows of that shape, by a loop whose state is all in locals: its writes
+            // through the records then make it reload nothing. It stops at the end of the
+            // chain's leaf, near the end of the bytes shown, or at a row of another shape.
+            if (static_cast<std::size_t>(w.end - w.cur) < kFastRow) w.ensure(kFastRow);
+            const char* cur = w.cur;
+            const char* const end = w.end;
+            std::byte* const first = out.slot();
+            std::byte* dst = first;
+            std::byte* const limit = out.limit();
+            std::uint64_t prevHi = 0, prevLo = 0;
+            std::size_t prevLen = 0;
+            const bool track = order.wordsState(prevHi, prevLo, prevLen);
+            bool ascending = true, needsWide = false;
+            // As many rows as surely fit the leaf, the bytes shown and the packet.
+            const std::uint64_t most = std::min(
+                {nrows - r,
+                 static_cast<std::uint64_t>((limit - dst) / static_cast<std::ptrdiff_t>(rs)),
+                 static_cast<std::uint64_t>(end - cur) / kFastRow});
+            std::uint64_t k = 0;
+            for (; k < most; ++k) {
+                const auto* p = reinterpret_cast<const unsigned char*>(cur);
+                const std::size_t n = p[1];
                 const Words16 key = loadMasked16(p + 2, n);
-                if (key.ascii()) {
-                    rec[0] = allPresent;
-                    rec[textOffset] = static_cast<std::byte>(n);
-                    store16(rec + textOffset + 1, key);
-                    if (layout.narrow) {
-                        std::int32_t v[kFastColumns - 1];
-                        std::memcpy(v, p + 2 + n, kFastNumberBytes);
-                        bool fits = true;
-                        for (std::size_t i = 0; i < kFastColumns - 1; ++i) {
-                            fits &= fitsNarrow(v[i]);
-                            writeNarrow(rec + numberOffset + i, v[i]);
-                        }
-                        if (!fits) throw NeedsWide{};
-                    } else {
-                        std::memcpy(rec + numberOffset, p + 2 + n, kFastNumberBytes);
+                if ((p[0] | static_cast<unsigned>(n == 0) | static_cast<unsigned>(n > width) |
+                     static_cast<unsigned>(!key.ascii())) != 0)
+                    break;
+                const unsigned char* const q = p + 2 + n;
+                if (layout.narrow) {
+                    // Six numbers in registers: each fits a byte when it is -128..127, that is
+                    // when adding 128 leaves it below 256; their low bytes are the narrow ones.
+                    const auto at = [q](int i) {
+                        std::uint32_t x;
+                        std::memcpy(&x, q + 4 * i, 4);
+                        return x;
+                    };
+                    const std::uint32_t x0 = at(0), x1 = at(1), x2 = at(2), x3 = at(3), x4 = at(4),
+                                        x5 = at(5);
+                    if (((x0 + 0x80) | (x1 + 0x80) | (x2 + 0x80) | (x3 + 0x80) | (x4 + 0x80) |
+                         (x5 + 0x80)) > 0xFF) {
+                        needsWide = true;
+                        break;
                     }
-                    in.skip(2 + n + kFastNumberBytes);
-                    continue;
+                    const std::uint32_t four =
+                        (x0 & 0xFF) | (x1 & 0xFF) << 8 | (x2 & 0xFF) << 16 | (x3 & 0xFF) << 24;
+                    const auto two = static_cast<std::uint16_t>((x4 & 0xFF) | (x5 & 0xFF) << 8);
+                    dst[0] = allPresent;
+                    dst[textOffset] = static_cast<std::byte>(n);
+                    store16(dst + textOffset + 1, key);
+                    std::memcpy(dst + numberOffset, &four, 4);
+                    std::memcpy(dst + numberOffset + 4, &two, 2);
+                } else {
+                    dst[0] = allPresent;
+                    dst[textOffset] = static_cast<std::byte>(n);
+                    store16(dst + textOffset + 1, key);
+                    std::memcpy(dst + numberOffset, q, kFastNumberBytes);
                 }
+                if (track) {
+                    // The key as KeyOrder's two big-endian words; no branch on the outcome.
+                    const std::uint64_t hi = __builtin_bswap64(key.lo);
+                    const std::uint64_t lo = __builtin_bswap64(key.hi);
+                    ascending &=
+                        !((hi < prevHi) |
+                          ((hi == prevHi) & ((lo < prevLo) | ((lo == prevLo) & (n < prevLen)))));
+                    prevHi = hi;
+                    prevLo = lo;
+                    prevLen = n;
+                }
+                cur += 2 + n + kFastNumberBytes;
+                dst += rs;
             }
+            if (k > 0) {
+                w.cur = cur;
+                if (track)
+                    order.setWordsState(prevHi, prevLo, prevLen, ascending);
+                else if (order.watching())
+                    for (const std::byte* rec = first; rec != dst; rec += rs) order.see(rec);
+                out.keepMany(static_cast<std::size_t>(k));
+                r += k - 1;
+                continue;
+            }
+            if (needsWide) throw NeedsWide{};
         }
-        const std::string_view bitmap = in.take(bitmapBytes, "de uma linha");
-        if (lastBits != 0 && (static_cast<unsigned char>(bitmap[bitmapBytes - 1]) >> lastBits) != 0)
+        std::byte* rec = keep ? out.slot() : scratch.data();
+        std::memset(rec, 0, rs);
+        const std::string_view bitmapView = in.take(bitmapBytes, "de uma linha");
+        // Held apart: reading the values may move the window.
+        unsigned char bitmapByte[8];
+        std::vector<unsigned char> bitmapBig;
+        const unsigned char* bitmap = bitmapByte;
+        if (bitmapBytes <= sizeof bitmapByte) {
+            std::memcpy(bitmapByte, bitmapView.data(), bitmapBytes);
+        } else {
+            bitmapBig.assign(bitmapView.begin(), bitmapView.end());
+            bitmap = bitmapBig.data();
+        }
+        if (lastBits != 0 && (bitmap[bitmapBytes - 1] >> lastBits) != 0)
             throw BetFormatError("a linha " + std::to_string(r + 1) +
                                  " marca colunas que o pacote não tem");
         for (std::size_t c = 0; c < ncols; ++c) {
-            if ((static_cast<unsigned char>(bitmap[c / 8]) >> (c % 8)) & 1) continue;  // no value
+            if ((bitmap[c / 8] >> (c % 8)) & 1) continue;  // no value
             const Plan& pl = plan[c];
             if (pl.text) {
                 const auto n = static_cast<std::size_t>(in.uint(pl.size, "de um valor de texto"));
                 const std::string_view v = in.take(n, "de um valor de texto");
                 unsigned high = 0;
                 for (char ch : v) high |= static_cast<unsigned char>(ch);
-                if ((high & 0x80) && !detail::isUtf8(v))
-                    throw BetFormatError("o valor de " + detail::excerpt(names[c]) + " na linha " +
+                if ((high & 0x80) && !isUtf8(v))
+                    throw BetFormatError("o valor de " + excerpt(names[c]) + " na linha " +
                                          std::to_string(r + 1) + " não é um texto UTF-8 válido");
                 if (pl.field >= 0 && !v.empty()) {  // the empty text is no value, as when stored
-                    const std::string_view kept = detail::cutToWidth(v, pl.width);
+                    const std::string_view kept = cutToWidth(v, pl.width);
                     rec[pl.offset] = static_cast<std::byte>(kept.size());
                     std::memcpy(rec + pl.offset + 1, kept.data(), kept.size());
-                    detail::RecordLayout::markPresent(rec, pl.field);
+                    RecordLayout::markPresent(rec, pl.field);
                 }
             } else {
                 const std::uint64_t v = in.uint(pl.size, "de um valor numérico");
                 if (pl.field >= 0) {
                     const std::int32_t n =
                         pl.isSigned ? signExtend(v, pl.size) : static_cast<std::int32_t>(v);
-                    if (!layout.setNumber(rec + pl.offset, n)) throw NeedsWide{};
-                    detail::RecordLayout::markPresent(rec, pl.field);
+                    if (!layout.setNumber(rec + pl.offset, n)) {
+                        if (keep) throw NeedsWide{};
+                        continue;  // a dropped row: its value does not matter
+                    }
+                    RecordLayout::markPresent(rec, pl.field);
                 }
             }
         }
+        if (keep) {
+            order.see(rec);
+            out.keep();
+        }
     }
-    if (in.left() != 0)
+    if (w.ensure(1))
         throw BetFormatError("o pacote binário tem " + std::to_string(in.left()) +
                              (in.left() == 1 ? " byte" : " bytes") + " depois da última linha");
     if (match.error) throw *match.error;
-    return out;
 }
 
-}  // namespace
-
-DecodedRows decodeBinary(std::string_view bytes, const Schema& schema, const std::string& tableName,
-                         Progress* progress) {
-    // The bar counts the rows the header declares (checked against the size by the decoding).
-    // A second, wide pass goes on from where the first one told last: the bar never moves back.
-    std::int64_t rows = 0;
-    if (bytes.size() >= kHeaderLength) {
-        Reader header(bytes.substr(14, 4));
-        rows = static_cast<std::int64_t>(header.uint(4, "the header"));
-    }
-    ProgressMeter meter(progress, rows, kCodecStepRows);
-    DecodedRows out;
-    bool decoded = false;
-    if (schema.intWidth() == IntWidth::Narrow) {
-        try {
-            out = decodeBinaryAs(bytes, schema, tableName, meter);
-            decoded = true;
-        } catch (const NeedsWide&) {
-        }
-    }
-    if (!decoded)
-        out = decodeBinaryAs(bytes, schema.withIntWidth(IntWidth::Wide), tableName, meter);
-    meter.finish();
-    return out;
-}
+}  // namespace detail
 
 }  // namespace store

@@ -2,6 +2,7 @@
 // The few operating-system calls the core needs, one implementation per system
 // (OsPosix.cpp, OsWindows.cpp), so that nothing else calls them directly.
 #include <cstddef>
+#include <cstdint>
 
 namespace store::os {
 
@@ -15,5 +16,9 @@ void adviseHugePages(void* p, std::size_t bytes) noexcept;
 void adviseReclaimable(void* p, std::size_t bytes) noexcept;
 // The machine's physical memory in bytes, 0 when unknown.
 std::size_t physicalMemory() noexcept;
+// The memory the process can still take, in bytes: the system's available memory within the
+// limits of its control group and address space; the most a uint64_t holds when unknown.
+// Raises std::bad_alloc when not even that can be read.
+std::uint64_t availableMemory();
 
 }  // namespace store::os

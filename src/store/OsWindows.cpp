@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <cstdint>
+
 #include "Os.h"
 
 namespace store::os {
@@ -60,6 +62,13 @@ void adviseReclaimable(void* p, std::size_t bytes) noexcept {
     eachReservation(p, bytes, [](char* part, std::size_t n, char*) {
         ::VirtualAlloc(part, n, MEM_RESET, PAGE_READWRITE);
     });
+}
+
+std::uint64_t availableMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return ::GlobalMemoryStatusEx(&status) ? static_cast<std::uint64_t>(status.ullAvailPhys)
+                                           : UINT64_MAX;
 }
 
 std::size_t physicalMemory() noexcept {

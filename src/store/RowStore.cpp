@@ -164,6 +164,23 @@ int RowStore::fanout() {
     return kFanout;
 }
 
+std::uint64_t RowStore::bytesFor(const Schema& schema, std::int64_t rows) {
+    if (rows <= 0) return 0;
+    const std::size_t rs = schema.recordSize();
+    const std::size_t budget = std::max(kLeafBytes, sizeof(Leaf) + 4 * rs);
+    const auto cap = static_cast<std::uint64_t>((budget - sizeof(Leaf)) / rs);
+    const std::uint64_t leafBytes = (sizeof(Leaf) + cap * rs + 63) & ~std::uint64_t{63};
+    const std::uint64_t leaves = (static_cast<std::uint64_t>(rows) + cap - 1) / cap;
+    std::uint64_t keyWidth = 1;  // a key slot: the widest text field may be the key
+    for (int f = 0; f < schema.count(); ++f)
+        if (schema.field(f).kind == FieldKind::Text)
+            keyWidth =
+                std::max<std::uint64_t>(keyWidth, 1 + static_cast<unsigned>(schema.field(f).size));
+    const std::uint64_t inner = sizeof(Inner) + kFanout * keyWidth;
+    const std::uint64_t inners = leaves / (kFanout / 2) + 1;  // nodes at least half full
+    return leaves * leafBytes + inners * inner + blocks::kUnit;
+}
+
 // ---------------------------------------------------------------- nodes
 
 // ---------------------------------------------------------------- leaf pool
@@ -1055,8 +1072,13 @@ void RowStore::append(const std::byte* packed, std::int64_t n) {
 
 // ---------------------------------------------------------------- chains
 
-RowStore::Chain::Chain(RowStore& store, const std::byte* templ)
-    : m_store(&store), m_recSize(store.m_recSize), m_templ(templ, templ + store.m_recSize) {
+RowStore::Chain::Chain(RowStore& store, const std::byte* templ, bool prime)
+    : m_store(&store),
+      m_recSize(store.m_recSize),
+      m_templ(templ, templ + store.m_recSize),
+      m_zeroTempl(std::all_of(m_templ.begin(), m_templ.end(),
+                              [](std::byte b) { return b == std::byte{0}; })),
+      m_prime(prime) {
     grow();
 }
 
@@ -1064,6 +1086,8 @@ RowStore::Chain::Chain(Chain&& o) noexcept
     : m_store(o.m_store),
       m_recSize(o.m_recSize),
       m_templ(std::move(o.m_templ)),
+      m_zeroTempl(o.m_zeroTempl),
+      m_prime(o.m_prime),
       m_head(o.m_head),
       m_tail(o.m_tail),
       m_begin(o.m_begin),
@@ -1105,6 +1129,11 @@ void RowStore::Chain::copyTo(std::vector<std::byte>& out) const {
 }
 
 void RowStore::Chain::prime(std::byte* from, std::byte* to) {
+    if (!m_prime) return;
+    if (m_zeroTempl) {
+        std::memset(from, 0, static_cast<std::size_t>(to - from));  // one pass, not one a record
+        return;
+    }
     for (std::byte* p = from; p < to; p += m_recSize) std::memcpy(p, m_templ.data(), m_recSize);
 }
 

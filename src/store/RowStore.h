@@ -80,7 +80,9 @@ public:
     // chain's template. The chain always offers a free slot; keep() makes it a record.
     class Chain {
     public:
-        Chain(RowStore& store, const std::byte* templ);
+        // Without `prime` the slots hold whatever their memory held until written: for a
+        // caller that writes every byte of each record it keeps (a decoder's fast rows).
+        Chain(RowStore& store, const std::byte* templ, bool prime = true);
         ~Chain();
         Chain(Chain&& o) noexcept;
         Chain& operator=(Chain&&) = delete;
@@ -92,6 +94,14 @@ public:
         // Makes the slot a record of the chain (`yes` false: leaves it free).
         void keep(bool yes = true) {
             m_next += yes ? m_recSize : 0;
+            if (m_next == m_end) grow();
+        }
+        // The end of the free slots in the chain's last leaf: slots from slot() up to here can
+        // be written before keepMany() makes them records (a loop keeps them in registers).
+        std::byte* limit() const { return m_end; }
+        // Makes the `n` slots from slot() records; slot() + n * record size <= limit().
+        void keepMany(std::size_t n) {
+            m_next += n * m_recSize;
             if (m_next == m_end) grow();
         }
         std::int64_t size() const {
@@ -113,6 +123,8 @@ public:
         RowStore* m_store;
         std::size_t m_recSize;
         std::vector<std::byte> m_templ;
+        bool m_zeroTempl = false;  // every byte 0: slots are primed by one memset
+        bool m_prime = true;
         Leaf* m_head = nullptr;
         Leaf* m_tail = nullptr;
         std::byte* m_begin = nullptr;  // the tail leaf's records
@@ -153,6 +165,9 @@ public:
     // Records a leaf holds, children an inner node holds (for tests).
     int leafCapacity() const { return m_leafCap; }
     static int fanout();
+    // About the bytes a store of `schema`'s records takes for `rows` rows filled in order
+    // (leaves, inner nodes, the slack of the last block), for memory estimates.
+    static std::uint64_t bytesFor(const Schema& schema, std::int64_t rows);
     // Whether reads by position currently go through the flat leaf index (for tests).
     bool hasPositionIndex() const { return m_indexValid; }
 

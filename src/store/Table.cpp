@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <unordered_set>
@@ -870,6 +871,64 @@ void Table::openWithChain(RowStore::Chain& chain) {
         openedWith(before);  // the views hear the end of what they were told began
         throw;
     }
+    openedWith(before);
+}
+
+void Table::openWithAside(RowsAside& aside, bool inKeyOrder) {
+    RowStore& rows = aside.m_rows;
+    const std::size_t rs = aside.m_schema.recordSize();
+    rows.appendChain(*aside.m_chain);
+    aside.m_chain.reset();  // its spare leaf goes back to the aside store's pool
+    if (m_order != TableOrder::Unordered && !inKeyOrder) {
+        bool sorted = true;
+        std::string_view prev;  // no key sorts before the empty one
+        RowStore::Runs runs = rows.runsFrom(0);
+        const std::byte* recs = nullptr;
+        std::int64_t k = 0;
+        while (sorted && runs.next(recs, k))
+            for (std::int64_t i = 0; sorted && i < k; ++i) {
+                const std::string_view key = rows.keyOf(recs + static_cast<std::size_t>(i) * rs);
+                sorted = !(key < prev);
+                prev = key;
+            }
+        if (!sorted) {
+            // Positions sorted by key, then the records copied once in that order into new
+            // leaves: twice the rows' memory and four bytes a row at most.
+            const std::int64_t n = rows.size();
+            RowStore inOrder(aside.m_schema, m_keyField);
+            {
+                allocationPoint();
+                const std::vector<std::byte> blank(rs);
+                RowStore::Chain chain(inOrder, blank.data(), false);
+                const auto keyAt = [&](std::int64_t pos) { return rows.keyOf(rows.at(pos)); };
+                const auto copyInOrder = [&](auto& order) {
+                    order.resize(static_cast<std::size_t>(n));
+                    std::iota(order.begin(), order.end(), 0);
+                    std::stable_sort(order.begin(), order.end(),
+                                     [&](auto a, auto b) { return keyAt(a) < keyAt(b); });
+                    for (const auto pos : order) {
+                        std::memcpy(chain.slot(), rows.at(static_cast<std::int64_t>(pos)), rs);
+                        chain.keep();
+                    }
+                };
+                if (n <= std::numeric_limits<std::uint32_t>::max()) {
+                    std::vector<std::uint32_t> order;
+                    copyInOrder(order);
+                } else {
+                    std::vector<std::int64_t> order;
+                    copyInOrder(order);
+                }
+                inOrder.appendChain(chain);
+            }  // the chain's spare leaf goes back to its own store's pool here
+            rows.swap(inOrder);
+        }
+    }
+    allocationPoint();
+    std::vector<std::byte> buffer(rs), nullRecord(rs);
+    const std::int64_t before = currentDisplayRow();
+    notify([](TableObserver& o) { o.aboutToRefresh(); });
+    Schema layout = aside.m_schema;
+    adopt(rows, layout, buffer, nullRecord);
     openedWith(before);
 }
 

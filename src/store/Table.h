@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RowStore.h"
+#include "RowsAside.h"
 #include "Schema.h"
 #include "TableError.h"
 #include "TableObserver.h"
@@ -266,6 +267,12 @@ public:
     // As openWithRecords with the records of `chain` (from newChain), which are linked in
     // without a copy when in key order; empties the chain.
     void openWithChain(RowStore::Chain& chain);
+    // Replaces the rows with those made in `aside` (for this table), linked in without a copy
+    // when in key order (`inKeyOrder`: the caller saw the keys ascend, repeats allowed, and they
+    // are not read again to tell), else sorted by key once into new leaves; the table takes
+    // their integer width. Opens on the first row. Nothing of the table changes when this
+    // raises; `aside` is spent either way.
+    void openWithAside(RowsAside& aside, bool inKeyOrder);
     // Stores `n` packed records as Post would, in one batch: records whose key
     // the table already holds (or that repeat one earlier in the batch) are skipped
     // in a unique table. Ends a pending row first. Returns how many were stored.
@@ -274,7 +281,9 @@ public:
 
     // Rows built in place for appendChains: every record starts as a copy of `templ`,
     // a record of this table's schema. Must not outlive the table.
-    RowStore::Chain newChain(const std::byte* templ) { return RowStore::Chain(m_rows, templ); }
+    RowStore::Chain newChain(const std::byte* templ, bool prime = true) {
+        return RowStore::Chain(m_rows, templ, prime);
+    }
     // Stores the records of `chains`, in that order, exactly as insertRecords would store
     // them packed in one batch, and empties the chains. Each record must keep the key its
     // chain gave it. Chains whose keys ascend after the stored rows of a table ordered by

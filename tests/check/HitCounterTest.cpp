@@ -9,6 +9,7 @@
 
 #include "check/HitCounter.h"
 #include "store/BetTables.h"
+#include "store/MemoryBudget.h"
 #include "support/StoreBet.h"
 
 using check::conferir;
@@ -382,4 +383,32 @@ TEST(Conferir, AStoppedCheckLeavesBothTablesAsTheyWere) {
             EXPECT_EQ(rows(results), before) << "stopped at " << stop;
         }
     }
+}
+
+// A check whose results would not fit in memory: refused in Portuguese before the results are
+// emptied; they stay as the last check left them, and the bets' views run again.
+TEST(Conferir, ACheckThatWouldNotFitInMemoryIsRefusedAndKeepsTheResults) {
+    auto bets = store::makeBetTable();
+    auto results = store::makeResultTable();
+    storeBet(*bets, "123456", {1, 2, 3, 4, 5, 6});
+    conferir(*bets, *results, {1, 2, 3, 40, 50, 60});
+    const std::vector<Row> before = rows(*results);
+    ASSERT_EQ(before.size(), 1u);
+    for (int i = 0; i < 30000; ++i)
+        storeBet(*bets, "k" + std::to_string(100000 + i), {i % 55 + 1, 56, 57, 58, 59, 60});
+    struct Restore {
+        ~Restore() { store::MemoryBudget::setAvailableForTesting(std::nullopt); }
+    } restore;
+    store::MemoryBudget::setAvailableForTesting(std::uint64_t{1} << 20);
+    try {
+        conferir(*bets, *results, {1, 2, 3, 40, 50, 60});
+        ADD_FAILURE() << "checked";
+    } catch (const store::MemoryRefusal& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Não há memória suficiente para conferir 30.001 apostas", 0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_FALSE(bets->controlsDisabled());
+    EXPECT_EQ(rows(*results), before);
 }

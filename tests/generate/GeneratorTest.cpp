@@ -11,6 +11,7 @@
 
 #include "generate/Generator.h"
 #include "store/BetTables.h"
+#include "store/MemoryBudget.h"
 #include "support/StoreBet.h"
 
 using namespace generate;
@@ -502,4 +503,33 @@ TEST(BetsPossible, CountsSetsOfSix) {
     DiscardLists odd;
     odd.List2 = {"07", "x"};
     EXPECT_EQ(availableCount(odd), 60);
+}
+
+// A run that would not fit in memory: refused in Portuguese before anything is drawn; the table
+// keeps its bets.
+TEST(Iniciar, ARunThatWouldNotFitInMemoryIsRefusedAndKeepsTheBets) {
+    auto t = store::makeBetTable();
+    TestSource rng;
+    DiscardLists lists;
+    iniciar(*t, 10, lists, rng, 3);
+    const std::set<std::string> before = keys(walk(*t));
+    struct Restore {
+        ~Restore() { store::MemoryBudget::setAvailableForTesting(std::nullopt); }
+    } restore;
+    store::MemoryBudget::setAvailableForTesting(std::uint64_t{8} << 20);
+    try {
+        iniciar(*t, 1000000, lists, rng, 4);
+        ADD_FAILURE() << "drew the bets";
+    } catch (const store::MemoryRefusal& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Não há memória suficiente para sortear 1.000.000 apostas: são precisos "
+                      "cerca de ",
+                      0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_EQ(keys(walk(*t)), before);
+    store::MemoryBudget::setAvailableForTesting(std::nullopt);
+    iniciar(*t, 1000, lists, rng, 4);  // what fits is drawn
+    EXPECT_EQ(walk(*t).size(), 1000u);
 }

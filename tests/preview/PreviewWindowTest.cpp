@@ -311,7 +311,8 @@ TEST_F(PreviewFixture, SavesAndOpensPreparedReportsAndSavesPdf) {
     show();
     ASSERT_TRUE(QFile::exists(path(QStringLiteral("cartoes.tvp"))));
     EXPECT_TRUE(hooks.offeredSaveFilters.contains(QStringLiteral("*.pdf")));
-    const report::PreparedReport saved = rep.prepared();
+    // Held: the pages of a show stand for the data as it is, and the cards change below.
+    const report::PreparedReport saved = rep.prepared().held();
 
     // Open it in a preview of something else: the opened pages replace the built ones.
     cards.clear();
@@ -533,19 +534,35 @@ TEST_F(PreviewFixture, ExtrasAddTheirCommandsLastAndAdjustPrintsButNotSaves) {
 
 namespace {
 
-// A list source whose field reads run out of memory from the `failAt`-th on.
+// A list source that runs out of memory when a walk counts its rows, or when its field is read
+// from the `failAt`-th read on.
 struct ExhaustedSource : report::MemoryDataSource {
+    bool failWalk;
     int failAt;
     mutable int reads = 0;
-    ExhaustedSource(int rows, int at)
-        : MemoryDataSource(QStringLiteral("Lista"), {QStringLiteral("T")}), failAt(at) {
+    ExhaustedSource(const QString& name, int rows, bool walk, int at)
+        : MemoryDataSource(name, {QStringLiteral("T")}), failWalk(walk), failAt(at) {
         for (int i = 0; i < rows; ++i) addRow({QStringLiteral("linha %1").arg(i + 1)});
     }
-    QString fieldValue(const QString& field, bool& found) const override {
+    std::int64_t rowCount() const override {
+        if (failWalk) throw std::bad_alloc();
+        return MemoryDataSource::rowCount();
+    }
+    QString value(int index) const override {
         if (++reads >= failAt) throw std::bad_alloc();
-        return MemoryDataSource::fieldValue(field, found);
+        return MemoryDataSource::value(index);
     }
 };
+
+// The list of `first` followed by a band over `then`.
+report::ReportDefinition twoLists(const QString& first, const QString& then) {
+    report::ReportDefinition d = listDefinition(first);
+    report::Band more = d.pages.front().bands.front();
+    more.dataSource = then;
+    more.cells.front().text = QStringLiteral("[%1.\"T\"]").arg(then);
+    d.pages.front().bands.push_back(more);
+    return d;
+}
 
 // Hooks whose error box itself runs out of memory.
 struct BoxWithoutMemory : ScriptedHooks {
@@ -558,12 +575,14 @@ struct BoxWithoutMemory : ScriptedHooks {
 
 }  // namespace
 
-// Memory that runs out while the pages are built ends the build where it stands: the pages
-// finished so far stay in the preview, which says so in Portuguese and stays open.
+// Memory that runs out while the pages are walked ends the build where it stands: the pages
+// finished so far stay in the preview, which says so in Portuguese and stays open. Here it runs
+// out on the seventh page (31 lines a page), where the second band's source is counted.
 TEST_F(PreviewFixture, RunningOutOfMemoryWhileBuildingKeepsThePagesMadeAndSaysSo) {
-    ExhaustedSource source(500, 200);  // 31 lines a page: the 200th is on the seventh
+    for (int i = 0; i < 200; ++i) list.addRow({QStringLiteral("linha %1").arg(i + 1)});
+    ExhaustedSource source(QStringLiteral("Esgotada"), 500, true, 1 << 30);
     rep.addDataSource(&source);
-    rep.setDefinition(listDefinition(QStringLiteral("Lista")));
+    rep.setDefinition(twoLists(QStringLiteral("Lista"), QStringLiteral("Esgotada")));
     show();
     ASSERT_EQ(hooks.errors.size(), 1);
     EXPECT_EQ(hooks.errors.front(),
@@ -577,12 +596,39 @@ TEST_F(PreviewFixture, RunningOutOfMemoryWhileBuildingKeepsThePagesMadeAndSaysSo
               QStringLiteral("linha %1").arg(6 * rep.prepared().pages[0].items.size()));
 }
 
+// A page made when it is shown, for which memory runs out, shows that on its paper; the window
+// goes on, and the other pages show.
+TEST_F(PreviewFixture, APageThatCannotBeMadeWhenShownSaysSoAndThePreviewGoesOn) {
+    // The build reads a row's field once, and the first page's 31; the seventh page's reads
+    // pass the 40th.
+    ExhaustedSource source(QStringLiteral("Lista"), 500, false, 40);
+    rep.addDataSource(&source);
+    rep.setDefinition(listDefinition(QStringLiteral("Lista")));
+    QImage seventh, first;
+    hooks.onOpened = [&](PreviewWindow& w) {
+        w.goToPage(6);
+        seventh = w.pageView()->grab().toImage();
+        EXPECT_THROW((void)w.shownPages().pages[6], std::bad_alloc);  // it really could not
+        source.failAt = 1 << 30;
+        w.goToPage(0);
+        first = w.pageView()->grab().toImage();
+    };
+    show();
+    EXPECT_TRUE(hooks.errors.isEmpty()) << hooks.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(hooks.openedCount, 1);
+    EXPECT_FALSE(seventh.isNull());
+    EXPECT_FALSE(first.isNull());
+    EXPECT_EQ(rep.prepared().pageCount(), 17);
+    EXPECT_EQ(rep.prepared().pages[0].items.front().text, QStringLiteral("linha 1"));
+}
+
 // When not even the box can be shown, the preview closes, its pages go, and the show raises
 // std::bad_alloc for the command's wrapper to say (in Portuguese); nothing crashes.
 TEST_F(PreviewFixture, RunningOutOfMemoryEvenForTheBoxClosesThePreviewAndTellsTheCaller) {
-    ExhaustedSource source(500, 200);
+    for (int i = 0; i < 200; ++i) list.addRow({QStringLiteral("linha %1").arg(i + 1)});
+    ExhaustedSource source(QStringLiteral("Esgotada"), 500, true, 1 << 30);
     rep.addDataSource(&source);
-    rep.setDefinition(listDefinition(QStringLiteral("Lista")));
+    rep.setDefinition(twoLists(QStringLiteral("Lista"), QStringLiteral("Esgotada")));
     BoxWithoutMemory box;
     previewtest::Watchdog dog;
     EXPECT_THROW(preview::ShowReport(rep, nullptr, true, &box), std::bad_alloc);

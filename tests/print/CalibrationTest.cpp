@@ -84,8 +84,8 @@ struct Fixture : ::testing::Test {
 // How far the edges of the PDF's marks are from where `c` puts the edges of the prepared pages'
 // marks, worst case, in mm.
 // Fails the test when a mark is missing, doubled or off by more than the tolerance.
-double worstDeviation(const QString& pdf, const std::vector<report::PreparedPage>& pages,
-                      const PrinterCorrection& c, int* marksSeen = nullptr) {
+double worstDeviation(const QString& pdf, const report::PageList& pages, const PrinterCorrection& c,
+                      int* marksSeen = nullptr) {
     double worst = 0;
     int seen = 0;
     for (size_t p = 0; p < pages.size(); ++p) {

@@ -5,6 +5,7 @@
 
 #include "print/CardMarks.h"
 #include "store/BetTables.h"
+#include "store/MemoryBudget.h"
 #include "support/StoreBet.h"
 
 using print::makePreencheDataSet;
@@ -133,4 +134,33 @@ TEST(PreencheMarcas, NumberWithoutABoxStopsTheFill) {
         bets->EnableControls();
         EXPECT_FALSE(bets->controlsDisabled());
     }
+}
+
+// Cards that would not fit in memory: refused in Portuguese before the card table changes; the
+// bets' views are suspended once, as by every fill that fails.
+TEST(PreencheMarcas, AFillThatWouldNotFitInMemoryIsRefusedAndChangesNothing) {
+    auto bets = store::makeBetTable();
+    auto cards = makePreencheDataSet();
+    storeBet(*bets, "A", {1, 2, 3, 4, 5, 6});
+    PreencheMarcas(*bets, *cards);
+    bets->EnableControls();
+    for (int i = 0; i < 20000; ++i)
+        storeBet(*bets, "k" + std::to_string(100000 + i), {1, 2, 3, 4, 5, 6});
+    struct Restore {
+        ~Restore() { store::MemoryBudget::setAvailableForTesting(std::nullopt); }
+    } restore;
+    store::MemoryBudget::setAvailableForTesting(std::uint64_t{1} << 20);
+    try {
+        PreencheMarcas(*bets, *cards);
+        ADD_FAILURE() << "filled";
+    } catch (const store::MemoryRefusal& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "Não há memória suficiente para preencher os volantes de 20.001 apostas", 0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_TRUE(bets->controlsDisabled());
+    bets->EnableControls();
+    EXPECT_FALSE(bets->controlsDisabled());
+    EXPECT_EQ(allMarks(*cards), (std::vector<Nums>{{1, 2, 3, 4, 5, 6}}));
 }

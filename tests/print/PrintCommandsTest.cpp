@@ -104,7 +104,7 @@ struct PrintFixture : ::testing::Test {
         print::preencher(setup.report(), *bets, *cardTable, caminho, nullptr);
         ASSERT_FALSE(dog.fired());
     }
-    const std::vector<report::PreparedPage>& pages() { return setup.report().prepared().pages; }
+    const report::PageList& pages() { return setup.report().prepared().pages; }
 };
 
 }  // namespace

@@ -146,9 +146,11 @@ TEST(Report, FindsDataSourcesWithoutRegardToCase) {
         void first() override {}
         void next() override {}
         bool eof() const override { return true; }
-        QString fieldValue(const QString&, bool& found) const override {
-            return found = false, QString();
-        }
+        void last() override {}
+        std::int64_t rowCount() const override { return 0; }
+        void seek(std::int64_t) override {}
+        int fieldIndex(const QString&) const override { return -1; }
+        QString value(int) const override { return {}; }
     };
     Named cards(QStringLiteral("PreechDataSet")), bets(QStringLiteral("frxDBDataset1"));
     Report r;

@@ -35,7 +35,7 @@ PreparedReport sample() {
         }
         r.pages.push_back(page);
     }
-    r.pages[1].items[2].text = QStringLiteral("Página 2 de 3");
+    r.pages.held(1).items[2].text = QStringLiteral("Página 2 de 3");
     return r;
 }
 
