@@ -195,10 +195,10 @@ void requireResultMemory(const store::Table& bets, const store::Table& results,
     const auto rows = std::min<std::int64_t>(
         n, static_cast<std::int64_t>(static_cast<double>(n) * (1 - miss) * 1.25) + 1024);
     const std::uint64_t freed = results.isActive() ? results.bytesUsed() : 0;
-    const std::uint64_t need =
-        store::MemoryBudget::tableBytes(bets.schema(), rows) +
-        (stoppable && results.isActive() && results.recordCount() > 0 ? static_cast<std::uint64_t>(n)
-                                                                      : 0);
+    const std::uint64_t need = store::MemoryBudget::tableBytes(bets.schema(), rows) +
+                               (stoppable && results.isActive() && results.recordCount() > 0
+                                    ? static_cast<std::uint64_t>(n)
+                                    : 0);
     if (need > freed)
         store::MemoryBudget::require(need - freed,
                                      "conferir " + store::MemoryBudget::countText(n) + " apostas");

@@ -192,6 +192,10 @@ void decodeBetFile(ByteSource& in, Table& t, Progress* progress) {
             continue;
         }
         t.openWithAside(aside, order.ascending());
+        if (progress) {  // the whole is read; a stop asked now comes too late
+            const auto all = static_cast<std::int64_t>(in.size());
+            progress->step(all, all);
+        }
         return;
     }
 }

@@ -183,11 +183,11 @@ TEST_F(ProgressFixture, PrintsCancelledWhileThePagesAreBuiltLeaveNoPreview) {
         int buildUpdates = 0;
         script().user = [&](int, const QString&) {
             return qobject_cast<preview::PreviewWindow*>(QApplication::activeModalWidget()) &&
-                   ++buildUpdates == 2;
+                   ++buildUpdates == 1;  // the first page is made, the rest still to come
         };
         click(command);
         expectNoErrors();
-        EXPECT_EQ(buildUpdates, 2);
+        EXPECT_EQ(buildUpdates, 1);
         EXPECT_EQ(hooks.openedCount, 0);
         EXPECT_EQ(qobject_cast<preview::PreviewWindow*>(QApplication::activeModalWidget()),
                   nullptr);
@@ -253,8 +253,9 @@ TEST_F(ProgressFixture, TheRealDialogTakesAClickOverTheWindowAndOverThePreview) 
     generate(20000);
     prompts.realProgress = true;
     int clicked = 0;
+    // At every turn of the event loop: the pages of 20,000 bets are walked in a few milliseconds.
     QTimer clicker;
-    clicker.setInterval(20);
+    clicker.setInterval(0);
     QObject::connect(&clicker, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<views::ProgressDialog*>(w);

@@ -596,12 +596,10 @@ namespace {
 struct StopAt : Progress {
     std::int64_t stopFrom = -1;
     int passes = 0;
-    bool stopWhileUnknown = false;  // stop at the first call that does not know how far it is
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
     explicit StopAt(std::int64_t from, int pass = 0) : stopFrom(from), passes(pass) {}
     bool step(std::int64_t done, std::int64_t total) override {
         calls.emplace_back(done, total);
-        if (stopWhileUnknown && total < 0) return false;
         if (stopFrom < 0 || done < stopFrom) return true;
         if (passes == 0) return false;
         --passes;
@@ -632,15 +630,13 @@ void fillMany(Table& t, int n, std::int64_t current) {
     t.setRecNo(current);
 }
 
-// From nothing to the whole, never back; a call may say it does not know how far it is (a
-// total below 0, while a whole document is parsed).
+// From nothing to the whole, never back.
 void expectSteady(const std::vector<std::pair<std::int64_t, std::int64_t>>& calls) {
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls.front().first, 0);
     EXPECT_EQ(calls.back().first, calls.back().second);
     std::int64_t last = 0;
     for (std::size_t i = 1; i < calls.size(); ++i) {
-        if (calls[i].second < 0) continue;
         EXPECT_EQ(calls[i].second, calls[0].second);
         EXPECT_GE(calls[i].first, last) << "call " << i;
         last = calls[i].first;
@@ -953,15 +949,12 @@ TEST_F(BetFileTest, AStoppedLoadGivesTheTableBackAsItWas) {
         LoadFromFile(*copy, path(name), &whole);
         expectSteady(whole.calls);
         EXPECT_EQ(copy->recordCount(), 200000);
-        auto stops = stopsOf(whole.calls);
-        const bool parses = std::any_of(whole.calls.begin(), whole.calls.end(),
-                                        [](const auto& c) { return c.second < 0; });
-        EXPECT_EQ(parses, std::string(name) == "bets.xml");
-        if (parses) stops.push_back(-2);  // while the document is parsed
-        for (const std::int64_t stop : stops) {
+        // Either encoding is read a piece at a time: the bar always knows how far it is.
+        EXPECT_TRUE(std::none_of(whole.calls.begin(), whole.calls.end(),
+                                 [](const auto& c) { return c.second < 0; }));
+        for (const std::int64_t stop : stopsOf(whole.calls)) {
             bets->setRecNo(2);
-            StopAt progress(stop < -1 ? -1 : stop);
-            progress.stopWhileUnknown = stop < -1;
+            StopAt progress(stop);
             EXPECT_THROW(LoadFromFile(*bets, path(name), &progress), Cancelled)
                 << "stopped at " << stop;
             EXPECT_TRUE(bets->isActive());
