@@ -533,3 +533,34 @@ TEST(Iniciar, ARunThatWouldNotFitInMemoryIsRefusedAndKeepsTheBets) {
     iniciar(*t, 1000, lists, rng, 4);  // what fits is drawn
     EXPECT_EQ(walk(*t).size(), 1000u);
 }
+
+// A run that can be stopped keeps the old bets beside the new ones only when both fit in memory;
+// when only the new ones do, the old go first, and a stop then leaves the table empty (and open)
+// rather than refusing a run that one that cannot be stopped would make.
+TEST(IniciarProgress, WithoutRoomForBothListsTheOldBetsGoFirst) {
+    auto t = store::makeBetTable();
+    TestSource rng;
+    const DiscardLists lists;
+    iniciar(*t, 300000, lists, rng, 3);
+    const std::uint64_t held = t->bytesUsed();
+    const std::int32_t count = 1000;
+    const std::uint64_t need = store::MemoryBudget::tableBytes(t->schema(), count) +
+                               static_cast<std::uint64_t>(count) * 8 + (std::uint64_t{16} << 20);
+    ASSERT_GT(held, std::uint64_t{1} << 20);
+    struct Restore {
+        ~Restore() { store::MemoryBudget::setAvailableForTesting(std::nullopt); }
+    } restore;
+    store::MemoryBudget::setAvailableForTesting(need - held / 2);
+    StopAt stop(1);
+    EXPECT_THROW(iniciar(*t, count, lists, rng, 4, &stop), store::Cancelled);
+    EXPECT_TRUE(t->isActive());
+    EXPECT_EQ(t->state(), store::TableState::Browse);
+    EXPECT_EQ(t->recordCount(), 0);
+    // Not stopped, the same run is made in that room.
+    store::MemoryBudget::setAvailableForTesting(std::nullopt);
+    iniciar(*t, 300000, lists, rng, 3);
+    store::MemoryBudget::setAvailableForTesting(need - held / 2);
+    StopAt whole(0);
+    iniciar(*t, count, lists, rng, 4, &whole);
+    EXPECT_EQ(walk(*t).size(), static_cast<std::size_t>(count));
+}
