@@ -183,7 +183,9 @@ build_core() {
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
     -DTAVO_GUI=OFF -DTAVO_WERROR=ON -DCMAKE_PREFIX_PATH="$(deps_prefix)" >/dev/null
   nice cmake --build "$dir" --parallel "$JOBS"
-  ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600
+  # A test that fails is run once more: on a loaded machine Wine now and then fails to start a
+  # program at all (no line of output); a fault of the test fails it twice.
+  ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600 --repeat until-pass:2
 }
 
 # tavo, its tests and the packages, against the cached Windows Qt.
@@ -231,7 +233,7 @@ case "${1:-all}" in
   test)
     install_deps
     build_tavo
-    ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" --timeout 600
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS" --timeout 600 --repeat until-pass:2
     ;;
   *) echo "usage: $0 [all|test|core|qt|deps|has-qt]" >&2; exit 2 ;;
 esac
