@@ -559,7 +559,8 @@ TEST(IniciarProgress, WithoutRoomForBothListsTheOldBetsGoFirst) {
     // Not stopped, the same run is made in that room.
     store::MemoryBudget::setAvailableForTesting(std::nullopt);
     iniciar(*t, 300000, lists, rng, 3);
-    store::MemoryBudget::setAvailableForTesting(need - held / 2);
+    ASSERT_GT(t->bytesUsed(), std::uint64_t{1} << 20);
+    store::MemoryBudget::setAvailableForTesting(need - t->bytesUsed() / 2);
     StopAt whole(0);
     iniciar(*t, count, lists, rng, 4, &whole);
     EXPECT_EQ(walk(*t).size(), static_cast<std::size_t>(count));
