@@ -28,30 +28,6 @@ std::unique_ptr<store::Table> makePreencheDataSet() {
     return t;
 }
 
-namespace {
-
-// A number as a walk reads it through its field (an empty field reads 0; text that reads as a
-// whole number gives it).
-std::int32_t numberOf(const store::RowRef& row, int field) {
-    if (row.isNull(field)) return 0;
-    if (row.schema->field(field).kind == store::FieldKind::Integer) return row.integer(field);
-    const std::string_view t = row.text(field);
-    std::int64_t v = 0;
-    std::size_t i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) neg = t[i++] == '-';
-    if (i == t.size()) return 0;
-    for (; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return 0;
-        v = v * 10 + (t[i] - '0');
-        if (v > 2147483648LL) return 0;
-    }
-    v = neg ? -v : v;
-    return v > 2147483647LL ? 0 : static_cast<std::int32_t>(v);
-}
-
-}  // namespace
-
 // The card rows go straight into the card table's leaves, last bet first: that is the table
 // that inserting each row before the one posted last gives, and the current row is the first
 // row either way; no copy of the rows is made on the way. A number without a box (outside
@@ -89,7 +65,7 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable, store::Progress
     for (std::int64_t pos = 0; pos < count && bad < 0; ++pos) {
         const store::RowRef row = bets.rowAt(pos);
         for (int f : dz) {
-            const std::int32_t n = numberOf(row, f);
+            const std::int32_t n = row.asInteger(f);
             if (n < 1 || n > kBoxes || box[n] < 0) {
                 bad = pos;
                 badField = f;
@@ -117,7 +93,7 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable, store::Progress
         const store::RowRef row = bets.rowAt(pos);
         std::byte* rec = chain.slot();
         for (int f : dz) {
-            const int field = box[numberOf(row, f)];
+            const int field = box[row.asInteger(f)];
             // As setText(rec, field, "*") does: the value's bytes and its bit in the bitmap.
             std::memcpy(rec + cs.offset(field), mark.data() + markOffset, 2);
             rec[store::Schema::nullByte(field)] |= store::Schema::nullMask(field);
@@ -133,7 +109,7 @@ void PreencheMarcas(store::Table& bets, store::Table& cardTable, store::Progress
     }
     bets.setRecNo(bad + 1);
     const store::RowRef row = bets.rowAt(bad);
-    const std::int32_t n = numberOf(row, badField);
+    const std::int32_t n = row.asInteger(badField);
     const std::string name = "C" + std::to_string(n);
     const std::string key = chave >= 0 ? std::string(row.text(chave)) : std::string();
     // The table's own error, then one sentence saying which bet and why.

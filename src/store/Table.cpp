@@ -31,11 +31,14 @@ std::string Field::asString() const {
 }
 
 std::int32_t Field::asIntegerSlow() const {
-    const RowRef r = m_table->current();
-    if (r.isNull(m_index)) return 0;
-    if (def().kind == FieldKind::Integer) return r.integer(m_index);
+    return m_table->current().asInteger(m_index);
+}
+
+std::int32_t RowRef::asInteger(int f) const {
+    if (isNull(f)) return 0;
+    if (schema->field(f).kind == FieldKind::Integer) return integer(f);
     // Text that reads as a whole number gives it; anything else 0.
-    const std::string_view t = r.text(m_index);
+    const std::string_view t = text(f);
     std::int64_t v = 0;
     std::size_t i = 0;
     bool neg = false;

@@ -96,6 +96,9 @@ struct RowRef {
     bool isNull(int f) const { return schema->isNull(data, f); }
     std::string_view text(int f) const { return schema->text(data, f); }
     std::int32_t integer(int f) const { return schema->integer(data, f); }
+    // Field `f` as Field::asInteger reads it: an empty field 0, text that reads as a whole
+    // number (in 32 bits) that number, any other text 0.
+    std::int32_t asInteger(int f) const;
 };
 
 // An in-memory table: typed fields, rows kept in key order (or in insertion
