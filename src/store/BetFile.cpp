@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -495,15 +496,17 @@ private:
     std::string m_shown;
 };
 
-// Reads the next piece of `inner` on a second thread while the decoder works on this one, so
-// that the copy out of the page cache and the decoding overlap. Pieces are handed out in order,
-// in place (borrow()): each buffer has room in front of its piece for the few bytes the decoder
-// still needs of the piece before, so nothing is copied but those. A read error is raised where
-// the piece would have been handed out.
+// Reads the pieces of `inner` ahead on a thread of its own while the decoder works on the one it
+// was handed, so that the copy out of the page cache and the decoding overlap; the reader keeps
+// up to kDepth - 1 pieces ready, so that a piece that reads slower than it decodes does not stall
+// the decoder. Pieces are handed out in order, in place (borrow()): each buffer has room in
+// front of its piece for the few bytes the decoder still needs of the piece before, so nothing is
+// copied but those. A read error is raised where its piece would have been handed out. Without a
+// thread to be had, each piece is read when it is asked for.
 class ReadAhead : public ByteSource {
 public:
     explicit ReadAhead(ByteSource& inner) : m_inner(inner), m_piece(inner.piece()) {
-        for (LargeArray<char>& b : m_buf) b.reserve(kSlack + m_piece);
+        for (Slot& s : m_slots) s.buf.reserve(kSlack + m_piece);
         start();
     }
     ~ReadAhead() override { settle(); }
@@ -560,44 +563,114 @@ public:
 
 private:
     static constexpr std::size_t kSlack = std::size_t{64} << 10;
+    static constexpr int kDepth = 4;
 
-    char* piece(int i) { return m_buf[i].data() + kSlack; }
-    // Reads the following piece into the buffer not handed out.
-    void start() {
-        const int fill = 1 - m_current;
-        m_pending = std::async(std::launch::async,
-                               [this, fill] { return m_inner.read(piece(fill), m_piece); });
-    }
-    // Makes the piece read ahead the one handed out, `keepLen` bytes from `keep` (which may be
-    // in the buffer read into next) put in front of it before the read of the following piece
-    // starts; m_at is left where they start.
-    void next(const char* keep, std::size_t keepLen) {
-        const std::size_t got = m_pending.get();  // a read error is raised here
-        m_current = 1 - m_current;
-        m_at = 0;
-        m_have = got;
-        if (got == 0) {
-            m_eof = true;
-            return;
-        }
-        if (keepLen) std::memcpy(piece(m_current) - keepLen, keep, keepLen);
-        start();
-    }
-    void settle() noexcept {
-        if (!m_pending.valid()) return;
+    struct Slot {
+        LargeArray<char> buf;
+        std::size_t got = 0;
+        std::exception_ptr error;
+        bool full = false;  // read, not yet handed out
+    };
+
+    char* piece(int i) { return m_slots[i].buf.data() + kSlack; }
+    // Reads the next piece into slot `i`, in this thread.
+    void fill(int i) {
+        Slot& s = m_slots[i];
         try {
-            m_pending.get();
+            s.got = m_inner.read(piece(i), m_piece);
         } catch (...) {
+            s.error = std::current_exception();
+            s.got = 0;
         }
+        s.full = true;
+    }
+    // Starts reading from the first piece on; every slot is free.
+    void start() {
+        m_current = kDepth - 1;
+        m_reading = 0;
+        m_stop = false;
+        for (Slot& s : m_slots) {
+            s.full = false;
+            s.error = nullptr;
+        }
+        try {
+            m_thread = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            // The slot to read into next must be free: neither handed out nor still full.
+            m_changed.wait(lock, [&] {
+                return m_stop || (m_reading != m_current && !m_slots[m_reading].full);
+            });
+            if (m_stop) return;
+            const int i = m_reading;
+            lock.unlock();
+            Slot& s = m_slots[i];
+            std::size_t got = 0;
+            std::exception_ptr error;
+            try {
+                got = m_inner.read(piece(i), m_piece);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            s.got = got;
+            s.error = error;
+            s.full = true;
+            m_reading = (i + 1) % kDepth;
+            m_changed.notify_all();
+            if (got == 0) return;  // the end, or an error: nothing more to read
+        }
+    }
+    // Makes the next piece the one handed out, `keepLen` bytes from `keep` (which may be in the
+    // piece handed out before) put in front of it; m_at is left where they start.
+    void next(const char* keep, std::size_t keepLen) {
+        const int i = (m_current + 1) % kDepth;
+        Slot& s = m_slots[i];
+        if (m_thread.joinable()) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return s.full; });
+        } else {
+            fill(i);
+        }
+        if (s.error) std::rethrow_exception(s.error);
+        if (keepLen && s.got) std::memcpy(piece(i) - keepLen, keep, keepLen);
+        {
+            // The piece handed out before is free again (its kept bytes are copied).
+            std::lock_guard lock(m_mutex);
+            s.full = false;
+            m_current = i;
+        }
+        m_changed.notify_all();
+        m_at = 0;
+        m_have = s.got;
+        if (s.got == 0) m_eof = true;
+    }
+    // Stops the reader, which ends after the piece it is reading.
+    void settle() noexcept {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
     }
 
     ByteSource& m_inner;
     std::size_t m_piece;
-    LargeArray<char> m_buf[2];
-    int m_current = 1;  // the buffer handed out; the other is read into
+    Slot m_slots[kDepth];
+    int m_current = kDepth - 1;  // the slot handed out; the reader fills the ones after it
+    int m_reading = 0;           // the slot the reader fills next
+    bool m_stop = false;
     std::size_t m_at = 0, m_have = 0;
     bool m_eof = false;
-    std::future<std::size_t> m_pending;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::thread m_thread;  // last: it starts once everything it uses is there
 };
 
 void loadClosed(Table& bets, const std::string& path, Progress* progress) {
