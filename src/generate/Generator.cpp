@@ -111,36 +111,50 @@ inline std::uint64_t codeOf(std::uint64_t mask) {
     return code * kCodes.pow11[12 - len];
 }
 
-// Key text and numbers back from a code.
+// Key text and numbers back from a code, four base-11 digits at a time: a code is three groups
+// of four, each looked up as its characters (a missing one is 0) and how many there are.
 struct Decoded {
     char key[12];
     int keyLength = 0;
     std::int32_t numbers[kSlots];
 };
 
+constexpr std::uint32_t kGroup = 11 * 11 * 11 * 11;
+
+struct DigitGroups {
+    char chars[kGroup][4] = {};  // the group's characters
+    std::uint8_t length[kGroup] = {};
+    constexpr DigitGroups() {
+        for (std::uint32_t g = 0; g < kGroup; ++g) {
+            std::uint32_t rest = g;
+            for (int i = 3; i >= 0; --i) {
+                const std::uint32_t digit = rest % 11;
+                rest /= 11;
+                if (digit == 0) continue;
+                chars[g][i] = static_cast<char>('0' + digit - 1);
+                ++length[g];
+            }
+        }
+    }
+};
+constexpr DigitGroups kGroups;
+
 inline void decode(std::uint64_t code, Decoded& out) {
-    char digits[12];
-    for (int i = 11; i >= 0; --i) {
-        digits[i] = static_cast<char>(code % 11);
-        code /= 11;
-    }
-    int len = 0;
-    while (len < 12 && digits[len] != 0) {
-        out.key[len] = static_cast<char>('0' + digits[len] - 1);
-        ++len;
-    }
+    const auto high = static_cast<std::uint32_t>(code / (std::uint64_t{kGroup} * kGroup));
+    const auto low2 = static_cast<std::uint32_t>(code - std::uint64_t{high} * kGroup * kGroup);
+    const std::uint32_t mid = low2 / kGroup;
+    const std::uint32_t low = low2 - mid * kGroup;
+    std::memcpy(out.key, kGroups.chars[high], 4);
+    std::memcpy(out.key + 4, kGroups.chars[mid], 4);
+    std::memcpy(out.key + 8, kGroups.chars[low], 4);
+    const int len = kGroups.length[high] + kGroups.length[mid] + kGroups.length[low];
     out.keyLength = len;
     // A key of 12 - k characters starts with k one-digit numbers; the rest are pairs.
     const int ones = 12 - len;
-    int p = 0;
     for (int s = 0; s < kSlots; ++s) {
-        if (s < ones) {
-            out.numbers[s] = out.key[p] - '0';
-            p += 1;
-        } else {
-            out.numbers[s] = (out.key[p] - '0') * 10 + (out.key[p + 1] - '0');
-            p += 2;
-        }
+        const int p = 2 * s - std::min(s, ones);
+        const std::int32_t first = out.key[p] - '0';
+        out.numbers[s] = s < ones ? first : first * 10 + (out.key[p + 1] - '0');
     }
 }
 

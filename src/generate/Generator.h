@@ -43,14 +43,26 @@ public:
 };
 
 // The random source of "Iniciar": a Mersenne twister, 1..60 without bias (Lemire's method).
+// The engine is std::mt19937's, output for output (the standard fixes it), computed four words
+// at a time: a run of a million bets draws millions of numbers.
 class MersenneSource : public RandomSource {
 public:
-    void reseed(std::uint32_t seed) override { m_engine.seed(seed); }
+    MersenneSource() { reseed(std::mt19937::default_seed); }
+    void reseed(std::uint32_t seed) override;
     std::int32_t next() override;
     void fill(std::span<std::int32_t> out) override;
 
 private:
-    std::mt19937 m_engine;
+    static constexpr std::size_t kWords = 624;
+    void twist();  // the next kWords outputs, tempered, into m_out
+    std::uint32_t word() {
+        if (m_index == kWords) twist();
+        return m_out[m_index++];
+    }
+
+    std::array<std::uint32_t, kWords> m_state{};
+    std::array<std::uint32_t, kWords> m_out{};
+    std::size_t m_index = kWords;
 };
 
 // The low 32 bits of the high-resolution clock.

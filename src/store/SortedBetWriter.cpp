@@ -44,7 +44,7 @@ SortedBetWriter::SortedBetWriter(Table& bets)
 }
 
 void SortedBetWriter::finish(std::int64_t current) {
-    m_table.openWithChain(m_chain);
+    m_table.openWithChain(m_chain, m_ordered);  // append() saw them ascend
     m_any = false;
     m_table.setRecNo(current + 1);
 }

@@ -31,8 +31,11 @@ public:
     // std::out_of_range when a number does not fit the table's layout (Schema::holds).
     void append(std::string_view key, std::span<const std::int32_t, 6> numbers) {
         if (key.size() > m_keyWidth) throw std::invalid_argument("a bet key wider than CHAVE");
-        if (m_ordered && m_any && (key < m_lastKey || (m_unique && key == m_lastKey)))
-            throw std::invalid_argument("bet keys out of order");
+        if (m_ordered && m_any) {
+            const int order = key.compare(m_lastKey);
+            if (order < 0 || (m_unique && order == 0))
+                throw std::invalid_argument("bet keys out of order");
+        }
         if (m_narrow)
             for (std::int32_t v : numbers)
                 if (!fitsNarrow(v)) throw std::out_of_range("a number too wide for the table");

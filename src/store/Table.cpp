@@ -829,13 +829,13 @@ void Table::replaceRows(std::vector<std::byte>&& packed, std::int64_t n, Schema&
     openedWith(before);
 }
 
-void Table::openWithChain(RowStore::Chain& chain) {
+void Table::openWithChain(RowStore::Chain& chain, bool inKeyOrder) {
     const std::int64_t before = currentDisplayRow();
     notify([](TableObserver& o) { o.aboutToRefresh(); });
     try {
         m_rows.clear();
         m_rows.appendChain(chain);
-        if (m_order != TableOrder::Unordered) {
+        if (m_order != TableOrder::Unordered && !inKeyOrder) {
             // The chain's records are linked in as they are; out of order, they go the general
             // way.
             bool sorted = true;

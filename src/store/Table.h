@@ -268,8 +268,9 @@ public:
     // When memory runs out the table is left as it was.
     void openWithRecords(std::vector<std::byte>&& packed, std::int64_t n);
     // As openWithRecords with the records of `chain` (from newChain), which are linked in
-    // without a copy when in key order; empties the chain.
-    void openWithChain(RowStore::Chain& chain);
+    // without a copy when in key order (`inKeyOrder`: the caller saw the keys ascend, and they
+    // are not read again to tell); empties the chain.
+    void openWithChain(RowStore::Chain& chain, bool inKeyOrder = false);
     // Replaces the rows with those made in `aside` (for this table), linked in without a copy
     // when in key order (`inKeyOrder`: the caller saw the keys ascend, repeats allowed, and they
     // are not read again to tell), else sorted by key once into new leaves; the table takes

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <random>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -253,6 +255,32 @@ TEST(Iniciar, ComplementPathPicksUniformSetsAndCurrentRows) {
     ASSERT_EQ(current.size(), 7u);
     for (auto& [key, n] : leftOut) EXPECT_NEAR(n, runs / 7, 80) << key;
     for (auto& [key, n] : current) EXPECT_NEAR(n, runs * 6 / 7 / 6, 80) << key;
+}
+
+// The source is the standard's MT19937 mapped to 1..60 by Lemire's multiply-and-reject, whether
+// numbers are taken one at a time or in blocks of any length, across the twister's 624-word
+// refills, from the default seed and after reseeding.
+TEST(MersenneSource, IsTheStandardTwisterThroughLemire) {
+    for (const std::uint32_t seed : {5489u, 0u, 1u, 2024u, 0xffffffffu}) {
+        MersenneSource source;
+        if (seed != 5489u) source.reseed(seed);
+        std::mt19937 engine(seed);
+        auto expected = [&engine] {
+            for (;;) {
+                const std::uint64_t m = std::uint64_t{engine()} * 60;
+                if (static_cast<std::uint32_t>(m) >= 16)
+                    return static_cast<std::int32_t>(m >> 32) + 1;
+            }
+        };
+        std::vector<std::int32_t> block(1000);
+        for (std::size_t round = 0; round < 400; ++round) {
+            const std::span<std::int32_t> part(block.data(), round % 7 == 0 ? 1000 : round % 13);
+            source.fill(part);
+            for (std::size_t i = 0; i < part.size(); ++i)
+                ASSERT_EQ(part[i], expected()) << "seed " << seed << " round " << round;
+            ASSERT_EQ(source.next(), expected()) << "seed " << seed << " round " << round;
+        }
+    }
 }
 
 TEST(Iniciar, NumbersAreDrawnUniformly) {
