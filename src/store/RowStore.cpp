@@ -602,12 +602,18 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
         m_path[l] = {n, j};
         node = n->child[j];
 #ifndef TAVO_NO_PREFETCH
-        // The next node's search touches lines all over it: ask for them all at once.
-        // Nodes above the last two levels are few and stay cached.
+        // The next node's search touches lines all over it: ask for them at once. Nodes
+        // above the last two levels are few and stay cached. Only what the search reads
+        // first: more keeps the memory system busy with lines that may not be needed (a
+        // leaf's rows and the one an insert adds; an inner node's prefix words and count).
         if (l < m_height - 2) continue;
         const char* c = static_cast<const char*>(node);
-        const std::size_t bytes =
-            l == m_height - 1 ? leafBytes() : sizeof(Inner) + kFanout * m_keyWidth;
+        std::size_t bytes = sizeof(Inner::pfx);
+        if (l == m_height - 1)
+            bytes = std::min(leafBytes(),
+                             sizeof(Leaf) + static_cast<std::size_t>(n->sub[j] + 1) * m_recSize);
+        else
+            __builtin_prefetch(&static_cast<const Inner*>(node)->count);
         for (std::size_t off = 0; off < bytes; off += 64) __builtin_prefetch(c + off);
 #endif
     }
@@ -957,10 +963,6 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
     p->sub[b] = innerCount(nb);
     setKey(p, a, innerKey(na, 0));
     setKey(p, b, innerKey(nb, 0));
-}
-
-void RowStore::reserveForInsert() {
-    reserveNodes(m_height + 1, true);
 }
 
 void RowStore::clear() {

@@ -66,7 +66,9 @@ public:
     void insert(std::int64_t pos, const std::byte* rec);
     // Takes ahead what the next insert may need: it cannot fail then, even after an erase
     // that leaves rows (erasing the last row gives every node back).
-    void reserveForInsert();
+    void reserveForInsert() {
+        if (m_spareCount <= m_height || !m_spareLeaf) reserveNodes(m_height + 1, true);
+    }
     void erase(std::int64_t pos);
     void clear();
     // Replaces every row with `n` records packed back to back in `packed`, in that order.

@@ -56,7 +56,7 @@ std::int32_t RowRef::asInteger(int f) const {
 
 void Field::setString(std::string_view v) {
     m_table->beforeFieldWrite();
-    if (def().kind == FieldKind::Text) {
+    if (m_table->m_schema.field(m_index).kind == FieldKind::Text) {
         m_table->m_schema.setText(m_table->m_buffer.data(), m_index, v);
     } else {
         // Text into a number field: a whole number or nothing.
@@ -97,39 +97,12 @@ void Field::clear() {
 // ---------------------------------------------------------------- Table
 
 namespace {
-// A name's first eight bytes as they are, packed into a word (0 past the end): a different
-// word for every different name of up to eight bytes.
-std::uint64_t packHead(std::string_view name) {
-    const char* p = name.data();
-    const std::size_t n = name.size();
-    std::uint64_t x = 0;
-    if (n >= 8) {
-        std::memcpy(&x, p, 8);
-    } else if (n >= 4) {
-        std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + n - 4, 4);
-        x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
-    } else if (n > 0) {
-        x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
-            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
-            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
-    }
-    return x;
-}
-
-// The last eight bytes of a name of more than eight.
-std::uint64_t packTail(std::string_view name) {
-    std::uint64_t x;
-    std::memcpy(&x, name.data() + name.size() - 8, 8);
-    return x;
-}
-
 // A name's first eight characters, ASCII letters lower-cased, packed into a word.
-std::uint64_t nameSignature(std::string_view name) {
+// `head`: the name's packHead.
+std::uint64_t nameSignature(std::string_view name, std::uint64_t head) {
     const char* p = name.data();
     const std::size_t n = name.size();
-    const std::uint64_t x = packHead(name);
+    const std::uint64_t x = head;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     if (x & kHigh) {  // bytes beyond ASCII: one at a time
         std::uint64_t sig = 0;
@@ -162,7 +135,7 @@ Table::Table(std::string componentName, std::vector<FieldDef> fields, TableOrder
     std::iota(m_fieldOrder.begin(), m_fieldOrder.end(), 0);
     for (int i = 0; i < m_schema.count(); ++i) {
         const std::string& name = m_schema.field(i).name;
-        m_nameSig.push_back(nameSignature(name));
+        m_nameSig.push_back(nameSignature(name, packHead(name)));
         m_spelling.push_back({packHead(name), name.size() > 8 ? packTail(name) : 0, name.size()});
         m_firstWithName.push_back(m_schema.indexOf(m_schema.field(i).name));
     }
@@ -292,14 +265,6 @@ void Table::fail(TableErrorKind kind, const std::string& text) const {
     throw TableError(kind, m_name, text);
 }
 
-void Table::requireActive() const {
-    if (!isActive()) fail(TableErrorKind::Closed, msg::closed);
-}
-
-std::string_view Table::keyOf(const std::byte* rec) const {
-    return m_keyField < 0 ? std::string_view{} : m_schema.text(rec, m_keyField);
-}
-
 // ---- open state
 
 void Table::open() {
@@ -385,19 +350,9 @@ void Table::reopen(Closed&& c) {
 
 // ---- fields
 
-Field Table::FieldByName(std::string_view name) {
+Field Table::fieldByNameSlow(std::string_view name) {
     const int count = static_cast<int>(m_nameSig.size());
-    // Names mostly come in field order and spelled as defined: try the next field as it is.
-    if (count > 0) {
-        const int next = m_lastLookup + 1 < count ? m_lastLookup + 1 : 0;
-        const Spelling& s = m_spelling[static_cast<std::size_t>(next)];
-        if (name.size() == s.length && s.length <= 16 && packHead(name) == s.head &&
-            (s.length <= 8 || packTail(name) == s.tail)) {
-            m_lastLookup = m_firstWithName[static_cast<std::size_t>(next)];
-            return Field(*this, m_lastLookup);
-        }
-    }
-    const std::uint64_t sig = nameSignature(name);
+    const std::uint64_t sig = nameSignature(name, packHead(name));
     // Callers mostly ask for fields in order: start after the last one found.
     for (int k = 0, i = m_lastLookup + 1; k < count; ++k, ++i) {
         if (i >= count) i = 0;
@@ -445,24 +400,6 @@ void Table::setFieldLabel(int field, std::string label) {
 
 // ---- pending row
 
-void Table::beforeFieldWrite() {
-    if (!isPending()) fail(TableErrorKind::NotEditing, msg::notEditing);
-}
-
-void Table::afterFieldWrite() {
-    m_modified = true;
-    const std::int64_t row = currentDisplayRow();
-    notify([&](TableObserver& o) { o.rowsChanged(row, row); });
-}
-
-void Table::endPending() {
-    if (!isPending()) return;
-    if (m_modified)
-        Post();
-    else
-        Cancel();
-}
-
 bool Table::keyTaken(std::string_view key, std::int64_t ignorePos) const {
     if (m_order != TableOrder::ByUniqueKey || key.empty()) return false;
     bool found = false;
@@ -509,7 +446,7 @@ void Table::startNewRow(bool atEnd) {
     const std::int64_t pos = atEnd ? m_rows.size() : (m_current >= 0 ? m_current : 0);
     const std::int64_t before = currentDisplayRow();
     notify([&](TableObserver& o) { o.rowsAboutToBeInserted(pos, pos); });
-    m_schema.clear(m_buffer.data());
+    std::memset(m_buffer.data(), 0, m_buffer.size());  // as m_schema.clear
     m_modified = false;
     m_pendingPos = pos;
     m_state = TableState::Insert;
@@ -746,12 +683,6 @@ void Table::removeObserver(TableObserver* o) {
 std::int64_t Table::displayCount() const {
     if (!isActive()) return 0;
     return m_rows.size() + (m_state == TableState::Insert ? 1 : 0);
-}
-
-std::int64_t Table::currentDisplayRow() const {
-    if (!isActive()) return -1;
-    if (m_state == TableState::Insert) return m_pendingPos;
-    return m_current;
 }
 
 RowRef Table::displayRow(std::int64_t i) const {

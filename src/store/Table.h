@@ -134,7 +134,21 @@ public:
     // --- fields
     int fieldCount() const { return m_schema.count(); }
     // The field called `name`, case-insensitive; raises "Field '<name>' not found".
-    Field FieldByName(std::string_view name);
+    Field FieldByName(std::string_view name) {
+        // Names mostly come in field order and spelled as defined: try the next field as it is.
+        const std::size_t count = m_spelling.size();
+        std::size_t next = static_cast<std::size_t>(m_lastLookup + 1);
+        if (next >= count) next = 0;
+        if (next < count) {
+            const Spelling& s = m_spelling[next];
+            if (name.size() == s.length && s.length <= 16 && packHead(name) == s.head &&
+                (s.length <= 8 || packTail(name) == s.tail)) {
+                m_lastLookup = m_firstWithName[next];
+                return Field(*this, m_lastLookup);
+            }
+        }
+        return fieldByNameSlow(name);
+    }
     Field fieldAt(int index) { return Field(*this, index); }
     // Index of the field or -1.
     int findField(std::string_view name) const { return m_schema.indexOf(name); }
@@ -194,7 +208,11 @@ public:
     // Display rows: stored rows plus a pending new row (0 while closed).
     std::int64_t displayCount() const;
     // Display row of the current row, -1 when none.
-    std::int64_t currentDisplayRow() const;
+    std::int64_t currentDisplayRow() const {
+        if (!isActive()) return -1;
+        if (m_state == TableState::Insert) return m_pendingPos;
+        return m_current;
+    }
     // Display row of the pending new row, -1 when not inserting.
     std::int64_t pendingDisplayRow() const {
         return m_state == TableState::Insert ? m_pendingPos : -1;
@@ -330,19 +348,62 @@ private:
     void nextSlow();
     RowRef currentSlow() const;
     bool nobodyListens() const { return m_disableCount > 0 || m_observers.empty(); }
+    Field fieldByNameSlow(std::string_view name);
+    // A name's first eight bytes as they are, packed into a word (0 past the end): a different
+    // word for every different name of up to eight bytes.
+    static std::uint64_t packHead(std::string_view name) {
+        const char* p = name.data();
+        const std::size_t n = name.size();
+        std::uint64_t x = 0;
+        if (n >= 8) {
+            std::memcpy(&x, p, 8);
+        } else if (n >= 4) {
+            std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
+            std::memcpy(&lo, p, 4);
+            std::memcpy(&hi, p + n - 4, 4);
+            x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+        } else if (n > 0) {
+            x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
+                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
+        }
+        return x;
+    }
+    // The last eight bytes of a name of more than eight.
+    static std::uint64_t packTail(std::string_view name) {
+        std::uint64_t x;
+        std::memcpy(&x, name.data() + name.size() - 8, 8);
+        return x;
+    }
     [[noreturn]] void fail(TableErrorKind kind, const std::string& text) const;
-    void requireActive() const;
-    void endPending();             // posts a changed pending row, cancels an unchanged one
+    void requireActive() const {
+        if (!isActive()) fail(TableErrorKind::Closed, msg::closed);
+    }
+    // Posts a changed pending row, cancels an unchanged one.
+    void endPending() {
+        if (!isPending()) return;
+        if (m_modified)
+            Post();
+        else
+            Cancel();
+    }
     void startNewRow(bool atEnd);  // Insert (before the current row) or Append
     void setCurrent(std::int64_t pos);
     std::int64_t storePosition(const std::byte* rec) const;
     bool keyTaken(std::string_view key, std::int64_t ignorePos) const;
-    std::string_view keyOf(const std::byte* rec) const;
-    void beforeFieldWrite();
+    std::string_view keyOf(const std::byte* rec) const { return m_rows.keyOf(rec); }
+    void beforeFieldWrite() const {
+        if (!isPending()) fail(TableErrorKind::NotEditing, msg::notEditing);
+    }
     void layoutSlots();                             // m_intSlots from the schema
     void setPendingInteger(int f, std::int32_t v);  // widens first when `v` needs it
     void widen();                                   // widenNumbers
-    void afterFieldWrite();
+    void afterFieldWrite() {
+        m_modified = true;
+        if (nobodyListens()) return;
+        const std::int64_t row = currentDisplayRow();
+        notify([&](TableObserver& o) { o.rowsChanged(row, row); });
+    }
 
     template <typename F>
     void notify(F&& f) {
