@@ -64,6 +64,8 @@ inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
 constexpr std::size_t kLeafBytes = TAVO_LEAF_BYTES;
 constexpr int kFanout = 64;  // children per inner node
 constexpr int kMinInner = kFanout / 4;
+constexpr std::int64_t kShareRoom = 8;     // a full leaf shares with a sibling that has a
+                                           // kShareRoom-th of a leaf free, at least
 constexpr std::int64_t kIndexAfter = 256;  // descents by position before a flat index, at least
 }  // namespace
 
@@ -720,6 +722,9 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
     // Full leaf: split it. An append at the very end (or a prepend at the very
     // start) leaves the old leaf full, so rows stored in order pack leaves fully.
     const auto cap = static_cast<std::uint32_t>(m_leafCap);
+    if (m_height > 0 && !(leaf == m_last && idx == cap) && !(leaf == m_first && idx == 0) &&
+        shareWithSibling(idx, rec))
+        return;
     std::uint32_t s = cap / 2;
     if (leaf == m_last && idx == cap)
         s = cap;
@@ -768,6 +773,63 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
         insertChild(pl, i + 1, right, right->count);
     }
     m_pathValid = false;
+}
+
+bool RowStore::shareWithSibling(std::uint32_t idx, const std::byte* rec) {
+    // Only a sibling with room enough for a good share: one that takes a record or two
+    // would be full again at the next insert, and the records would move every time.
+    const int pl = m_height - 1;
+    Inner* p = m_path[pl].node;
+    const int i = m_path[pl].idx;
+    const std::int64_t cap = m_leafCap;
+    const std::int64_t least = std::max<std::int64_t>(2, cap / kShareRoom);
+    // The counts of the leaves are their parent's: no sibling is read to choose.
+    const std::int64_t roomLeft = i > 0 ? cap - p->sub[i - 1] : 0;
+    const std::int64_t roomRight = i + 1 < static_cast<int>(p->count) ? cap - p->sub[i + 1] : 0;
+    if (std::max(roomLeft, roomRight) < least) return false;
+    const int ia = roomLeft >= roomRight ? i - 1 : i;  // the pair: children ia and ia + 1
+    Leaf* a = static_cast<Leaf*>(p->child[ia]);
+    Leaf* b = static_cast<Leaf*>(p->child[ia + 1]);
+    const std::uint32_t total = a->count + b->count;
+    // The insert's place in the pair's records, and the start of the pair.
+    const std::uint32_t g = ia == i ? idx : a->count + idx;
+    const std::int64_t startA = ia == i ? m_pathStart : m_pathStart - a->count;
+    const std::uint32_t want = (total + 1) / 2;  // old records left in `a`; both keep room
+    if (a->count < want) {
+        const std::uint32_t k = want - a->count;
+        std::memcpy(recs(a) + a->count * m_recSize, recs(b), k * m_recSize);
+        std::memmove(recs(b), recs(b) + k * m_recSize, (b->count - k) * m_recSize);
+        a->count += k;
+        b->count -= k;
+    } else {
+        const std::uint32_t k = a->count - want;
+        std::memmove(recs(b) + k * m_recSize, recs(b), b->count * m_recSize);
+        std::memcpy(recs(b), recs(a) + want * m_recSize, k * m_recSize);
+        a->count -= k;
+        b->count += k;
+    }
+    const bool intoA = g < want;
+    Leaf* into = intoA ? a : b;
+    const std::uint32_t at = intoA ? g : g - want;
+    std::byte* r = recs(into);
+    std::memmove(r + (at + 1) * m_recSize, r + at * m_recSize, (into->count - at) * m_recSize);
+    std::memcpy(r + at * m_recSize, rec, m_recSize);
+    ++into->count;
+    p->sub[ia] = a->count;
+    p->sub[ia + 1] = b->count;
+    for (int l = 0; l < pl; ++l) ++m_path[l].node->sub[m_path[l].idx];
+    setKey(p, ia + 1, firstKey(b, true));
+    // Same nodes, same shape: the path stays good, pointed at the leaf that took the record.
+    m_path[pl].idx = intoA ? ia : ia + 1;
+    m_pathLeaf = into;
+    m_pathStart = intoA ? startA : startA + a->count;
+    m_pathValid = true;
+    if (intoA && at == 0) {
+        setKey(p, ia, firstKey(a, true));
+        if (ia == 0) refreshKeysUp(pl - 1);
+    }
+    setCache(into, m_pathStart);
+    return true;
 }
 
 void RowStore::insertChild(int level, int at, void* child, std::int64_t count) {

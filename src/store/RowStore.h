@@ -223,6 +223,9 @@ private:
     // Sets the separators above level `level` of m_path from that child's first key,
     // as far up as the child is a first child.
     void refreshKeysUp(int level);
+    // A full leaf on m_path shares its records with a sibling that has room and takes
+    // the insert at `idx`; false (nothing changed) when neither sibling has enough.
+    bool shareWithSibling(std::uint32_t idx, const std::byte* rec);
     void insertChild(int level, int at, void* child, std::int64_t count);
     void rebalance(Inner* parent, int i, bool leaves);
     void pushLeafRight(Leaf* leaf);
