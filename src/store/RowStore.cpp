@@ -1027,6 +1027,61 @@ void RowStore::rebalance(Inner* p, int i, bool leaves) {
     setKey(p, b, innerKey(nb, 0));
 }
 
+std::string RowStore::checkShape() const {
+    if (!m_root) return m_size == 0 && !m_first && !m_last ? "" : "empty root with rows";
+    std::vector<const Leaf*> leaves;
+    std::string why;
+    // Returns the rows under `node`, checking it and what lies below.
+    auto walk = [&](auto&& self, const void* node, int height) -> std::int64_t {
+        if (height == 0) {
+            const auto* l = static_cast<const Leaf*>(node);
+            if (l->count == 0 || l->count > static_cast<std::uint32_t>(m_leafCap))
+                why = "leaf count " + std::to_string(l->count);
+            leaves.push_back(l);
+            return l->count;
+        }
+        const auto* n = static_cast<const Inner*>(node);
+        if (n->count == 0 || n->count > static_cast<std::uint32_t>(kFanout))
+            why = "inner count " + std::to_string(n->count);
+        std::int64_t rows = 0;
+        for (std::uint32_t i = 0; i < n->count && why.empty(); ++i) {
+            auto* in = const_cast<Inner*>(n);
+            const std::int64_t sub = self(self, n->child[i], height - 1);
+            if (sub != n->sub[i])
+                why =
+                    "count " + std::to_string(n->sub[i]) + " over " + std::to_string(sub) + " rows";
+            const std::string_view first = firstKey(n->child[i], height == 1);
+            const std::string_view cut = first.substr(0, m_keyWidth ? m_keyWidth - 1 : 0);
+            if (innerKey(in, static_cast<int>(i)) != cut) why = "separator is not a first key";
+            std::byte padded[256] = {};
+            if (!cut.empty()) std::memcpy(padded, cut.data(), cut.size());
+            if (m_keyWidth && n->pfx[i] != prefixWord(padded, m_keyWidth - 1))
+                why = "prefix word is not the key's";
+            rows += sub;
+        }
+        return rows;
+    };
+    const std::int64_t rows = walk(walk, m_root, m_height);
+    if (!why.empty()) return why;
+    if (rows != m_size) return "size " + std::to_string(m_size) + " over " + std::to_string(rows);
+    if (leaves.front() != m_first || leaves.back() != m_last || m_first->prev || m_last->next)
+        return "first or last leaf";
+    for (std::size_t i = 0; i + 1 < leaves.size(); ++i)
+        if (leaves[i]->next != leaves[i + 1] || leaves[i + 1]->prev != leaves[i])
+            return "leaf links";
+    if (m_keyField >= 0) {
+        std::string_view prev;
+        for (const Leaf* l : leaves)
+            for (std::uint32_t i = 0; i < l->count; ++i) {
+                const std::string_view k =
+                    keyOf(recs(const_cast<Leaf*>(l)) + static_cast<std::size_t>(i) * m_recSize);
+                if (keyLess(k, prev)) return "keys out of order";
+                prev = k;
+            }
+    }
+    return {};
+}
+
 void RowStore::clear() {
     freeSpares();
     if (m_root) freeSubtree(m_root, m_height);

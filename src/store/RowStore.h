@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -170,6 +171,10 @@ public:
     // About the bytes a store of `schema`'s records takes for `rows` rows filled in order
     // (leaves, inner nodes, the slack of the last block), for memory estimates.
     static std::uint64_t bytesFor(const Schema& schema, std::int64_t rows);
+    // Checks that every inner node's counts and first keys are those of its children, that
+    // the leaves are linked in order, none empty or over capacity, and that keys ascend.
+    // Empty when all holds, else what does not (for tests).
+    std::string checkShape() const;
     // Whether reads by position currently go through the flat leaf index (for tests).
     bool hasPositionIndex() const { return m_indexValid; }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,7 @@ public:
     // Every row, read forwards and backwards, holds the reference's row and key.
     void checkAll() {
         ASSERT_EQ(m_rows.size(), size());
+        ASSERT_EQ(m_rows.checkShape(), "");
         for (std::int64_t p = 0; p < size(); ++p) {
             ASSERT_EQ(idAt(p), m_ref[static_cast<std::size_t>(p)]) << "at " << p;
             if (m_key >= 0) {
@@ -352,4 +354,95 @@ TEST(RowStore, RandomReadsThroughThePositionIndexMatchReference) {
     ASSERT_NO_FATAL_FAILURE(readUntilIndexed());
     while (c.size() > 0) c.erase(c.size() - 1);
     EXPECT_EQ(c.store().bytesUsed(), 0u);
+}
+
+// Distinct keys stored in random order, as a table under a unique key stores them, with
+// erases mixed in, against a std::set: a full leaf hands records to a sibling before it
+// splits, so the rows stay in order, every count and first key above them holds, and the
+// leaves end fuller than splits alone leave them.
+TEST(RowStore, RandomDistinctInsertsShareFullLeavesWithSiblings) {
+    const Schema s({{"K", FieldKind::Text, 12, "K", 12, Alignment::Left, true},
+                    {"V", FieldKind::Integer, 4, "V", 4, Alignment::Left, true}});
+    std::mt19937 rng(23);
+    RowStore rows(s, 0);
+    std::set<std::string> model;
+    std::vector<std::byte> rec(s.recordSize());
+    auto put = [&](const std::string& k) {
+        bool found = true;
+        const std::int64_t pos = rows.upperBound(k, found);
+        ASSERT_EQ(found, model.count(k) == 1) << k;
+        if (found) return;
+        s.clear(rec.data());
+        s.setText(rec.data(), 0, k);
+        s.setInteger(rec.data(), 1, static_cast<std::int32_t>(k.size()));
+        rows.insert(pos, rec.data());
+        model.insert(k);
+        ASSERT_EQ(rows.keyOf(rows.at(pos)), k);  // the row just stored is current and readable
+        ASSERT_EQ(rows.size(), static_cast<std::int64_t>(model.size()));
+    };
+    auto checkAgainstModel = [&] {
+        ASSERT_EQ(rows.checkShape(), "");
+        ASSERT_EQ(rows.size(), static_cast<std::int64_t>(model.size()));
+        std::int64_t p = 0;
+        for (const std::string& k : model) {
+            ASSERT_EQ(rows.keyOf(rows.at(p)), k) << "at " << p;
+            ++p;
+        }
+        // Reads by position out of order, and bounds, after the walk.
+        std::vector<std::string> keys(model.begin(), model.end());
+        for (int i = 0; i < 300 && !keys.empty(); ++i) {
+            const auto q = static_cast<std::int64_t>(rng() % keys.size());
+            ASSERT_EQ(rows.keyOf(rows.at(q)), keys[static_cast<std::size_t>(q)]) << "at " << q;
+            ASSERT_EQ(rows.lowerBound(keys[static_cast<std::size_t>(q)]), q);
+        }
+    };
+    auto randomDistinctKey = [&] {
+        char k[16];
+        std::snprintf(k, sizeof k, "%012u", static_cast<unsigned>(rng() % 100000000u));
+        return std::string(k);
+    };
+    for (int i = 0; i < 60000; ++i) {
+        ASSERT_NO_FATAL_FAILURE(put(randomDistinctKey()));
+        if (i % 20000 == 19999) {
+            ASSERT_NO_FATAL_FAILURE(checkAgainstModel());
+        }
+    }
+    const double ideal = static_cast<double>(rows.size()) * static_cast<double>(s.recordSize());
+    // With nodes and the pool's slack: splits alone give 64 % here, sharing 75 %.
+    EXPECT_LT(static_cast<double>(rows.bytesUsed()), ideal / 0.72);
+
+    // Runs of ascending keys inside the table fill leaves from the left; keys already there
+    // are refused; then erases thin leaves (some empty and go) while inserts go on.
+    for (int run = 0; run < 20; ++run) {
+        const std::string base = randomDistinctKey().substr(0, 8);
+        for (int j = 0; j < 300; ++j) {
+            char tail[8];
+            std::snprintf(tail, sizeof tail, "%04d", j);
+            ASSERT_NO_FATAL_FAILURE(put(base + tail));
+        }
+        ASSERT_NO_FATAL_FAILURE(
+            put(*std::next(model.begin(), static_cast<long>(rng() % model.size()))));
+    }
+    ASSERT_NO_FATAL_FAILURE(checkAgainstModel());
+    for (int i = 0; i < 70000; ++i) {
+        if (i % 3 == 0) {
+            ASSERT_NO_FATAL_FAILURE(put(randomDistinctKey()));
+        } else if (!model.empty()) {
+            const auto q = static_cast<std::int64_t>(rng() % model.size());
+            const std::string k(rows.keyOf(rows.at(q)));
+            ASSERT_EQ(model.erase(k), 1u) << k;
+            rows.erase(q);
+        }
+        if (i % 10000 == 9999) {
+            ASSERT_NO_FATAL_FAILURE(checkAgainstModel());
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(checkAgainstModel());
+    while (rows.size() > 0) {
+        const auto q = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(rows.size()));
+        model.erase(std::string(rows.keyOf(rows.at(q))));
+        rows.erase(q);
+    }
+    EXPECT_TRUE(model.empty());
+    EXPECT_EQ(rows.bytesUsed(), 0u);
 }
