@@ -719,8 +719,10 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
         return;
     }
 
-    // Full leaf: split it. An append at the very end (or a prepend at the very
-    // start) leaves the old leaf full, so rows stored in order pack leaves fully.
+    // Full leaf: a sibling with room takes a share of its records, else it splits. Random
+    // inserts then leave leaves about five sixths full rather than two thirds. An append at
+    // the very end (or a prepend at the very start) splits, leaving the old leaf full, so
+    // rows stored in order pack leaves fully.
     const auto cap = static_cast<std::uint32_t>(m_leafCap);
     if (m_height > 0 && !(leaf == m_last && idx == cap) && !(leaf == m_first && idx == 0) &&
         shareWithSibling(idx, rec))
