@@ -12,6 +12,7 @@
 #include "BetCodec.h"
 #include "BetFile.h"
 #include "BetFileError.h"
+#include "BetFileFailure.h"
 
 namespace store {
 
@@ -108,52 +109,16 @@ std::string systemText(DWORD error) {
     return w.empty() ? "Error " + std::to_string(error) : utf8(w);
 }
 
-// Failures the described messages do not cover, in the program's own words (as BetFile.cpp).
-constexpr const char* kCannotWrite = "Não foi possível gravar o arquivo";
-constexpr const char* kCannotRead = "Não foi possível ler o arquivo";
-
 using Step = BetFileError::Step;
-
-const char* prefixOf(Step step) {
-    switch (step) {
-        case Step::Open:
-            return "Cannot open file";
-        case Step::Create:
-            return "Cannot create file";
-        case Step::Read:
-            return kCannotRead;
-        case Step::Write:
-            return kCannotWrite;
-        case Step::Decode:
-            break;
-    }
-    return kCannotRead;
-}
-
-[[noreturn]] void failErrno(Step step, const std::string& shown, int err) {
-    throw BetFileError(step, shown, err, {},
-                       std::string(prefixOf(step)) + " \"" + shown + "\". " + std::strerror(err));
-}
-
-// A failure the system did not report: `text` stands where its reason would, `detail` is what
-// is wrong.
-[[noreturn]] void failBecause(Step step, const std::string& shown, const std::string& detail,
-                              const std::string& text) {
-    throw BetFileError(step, shown, 0, detail,
-                       std::string(prefixOf(step)) + " \"" + shown + "\". " + text);
-}
+using detail::failBecause;
+using detail::failErrno;
+using detail::kCannotWrite;
+using detail::sentence;
 
 [[noreturn]] void failWith(Step step, const std::string& shown, DWORD error) {
     if (const int err = errnoOf(error)) failErrno(step, shown, err);
     const std::string text = systemText(error);
     failBecause(step, shown, text, text);
-}
-
-// `reason` as a sentence of its own: its first letter in capitals.
-std::string sentence(std::string reason) {
-    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
-        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
-    return reason;
 }
 
 struct Handle {
