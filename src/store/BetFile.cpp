@@ -666,9 +666,7 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
         ReadAhead ahead(file);
         decodeBetFile(ahead, bets, progress);
     } catch (const BetFormatError& e) {
-        throw BetFileError(
-            Step::Decode, shown, 0, e.what(),
-            "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
+        detail::failDecode(shown, e.what());
     }
 }
 

@@ -42,6 +42,13 @@ inline const char* prefixOf(BetFileError::Step step) {
                        std::string(prefixOf(step)) + " \"" + shown + "\". " + text);
 }
 
+// A file whose content is no bet file: `what` says why.
+[[noreturn]] inline void failDecode(const std::string& shown, const char* what) {
+    throw BetFileError(
+        BetFileError::Step::Decode, shown, 0, what,
+        "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + what + ".");
+}
+
 // `reason` as a sentence of its own: its first letter in capitals.
 inline std::string sentence(std::string reason) {
     if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')

@@ -322,9 +322,7 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
                             progress ? std::size_t{1} << 20 : 0);
         decodeBetFile(pieces, bets, decoding.get());
     } catch (const BetFormatError& e) {
-        throw BetFileError(
-            Step::Decode, shown, 0, e.what(),
-            "O arquivo \"" + shown + "\" não é um arquivo de apostas válido: " + e.what() + ".");
+        detail::failDecode(shown, e.what());
     }
 }
 

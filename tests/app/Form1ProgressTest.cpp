@@ -19,6 +19,7 @@
 #include "preview/PreviewWindow.h"
 #include "store/BetFile.h"
 #include "store/BetTables.h"
+#include "support/StoreBet.h"
 #include "views/CommandProgress.h"
 #include "views/ProgressDialog.h"
 
@@ -63,21 +64,8 @@ struct ProgressFixture : ::testing::Test {
             return t == title && ++seen == n;
         };
     }
-    struct Row {
-        std::string key;
-        std::vector<int> nums;
-        bool operator==(const Row&) const = default;
-    };
-    static std::vector<Row> rows(store::Table& t) {
-        std::vector<Row> out;
-        for (std::int64_t i = 0; i < t.recordCount(); ++i) {
-            store::RowRef r = t.rowAt(i);
-            Row row{std::string(r.text(store::kChave)), {}};
-            for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
-            out.push_back(row);
-        }
-        return out;
-    }
+    using Row = testing_support::BetRow;
+    static std::vector<Row> rows(const store::Table& t) { return testing_support::betRows(t); }
     QString path(const char* name) const { return dir.filePath(QLatin1String(name)); }
     void expectNoErrors() {
         EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join("\n").toStdString();

@@ -63,21 +63,8 @@ struct FormFixture : ::testing::Test {
     void storeBet(const std::string& key, const std::vector<std::int32_t>& nums) {
         testing_support::storeBet(form.bets(), key, nums);
     }
-    struct Row {
-        std::string key;
-        std::vector<int> nums;
-        bool operator==(const Row&) const = default;
-    };
-    static std::vector<Row> rows(store::Table& t) {
-        std::vector<Row> out;
-        for (std::int64_t i = 0; i < t.recordCount(); ++i) {
-            store::RowRef r = t.rowAt(i);
-            Row row{std::string(r.text(store::kChave)), {}};
-            for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
-            out.push_back(row);
-        }
-        return out;
-    }
+    using Row = testing_support::BetRow;
+    static std::vector<Row> rows(const store::Table& t) { return testing_support::betRows(t); }
 };
 
 }  // namespace

@@ -19,4 +19,23 @@ inline void storeBet(store::Table& t, const std::string& key,
     t.Post();
 }
 
+// A bet row as the tests compare it: its key and its six numbers.
+struct BetRow {
+    std::string key;
+    std::vector<int> nums;
+    bool operator==(const BetRow&) const = default;
+};
+
+// Every row of a bet table, in table order.
+inline std::vector<BetRow> betRows(const store::Table& t) {
+    std::vector<BetRow> out;
+    for (std::int64_t i = 0; i < t.recordCount(); ++i) {
+        const store::RowRef r = t.rowAt(i);
+        BetRow row{std::string(r.text(store::kChave)), {}};
+        for (int f = 0; f < 6; ++f) row.nums.push_back(r.integer(store::kDezena1 + f));
+        out.push_back(row);
+    }
+    return out;
+}
+
 }  // namespace testing_support
