@@ -624,30 +624,48 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     m_pathStart = start;
     m_pathValid = true;
     const std::byte* r = recs(leaf);
-    std::uint32_t lo = 0, hi = leaf->count;
-    if (m_fastKey) {
-        // Branch-free as above: `lo` ends on the first record the bound stops at.
-        const bool wide = w >= 8;  // the prefix word lies inside the key field
-        std::uint32_t len = hi;
+    // The leaf's count is its parent's: the search starts without waiting for the head.
+    const auto count = m_height > 0 ? static_cast<std::uint32_t>(m_path[m_height - 1].node->sub[m_path[m_height - 1].idx])
+                                    : leaf->count;
+    std::uint32_t lo = 0;
+    if (m_fastKey && w >= 8) {
+        // A key without a value holds zero bytes (see Schema), as does the padding past a
+        // key's end: each record's key compares as stored, with no test of its null bit.
+        const std::byte* const k0 = r + m_keyOffset + 1;
+        const std::size_t rs = m_recSize;
+        auto right = [&](const std::byte* k) {
+            std::uint64_t p;
+            std::memcpy(&p, k, 8);
+            p = __builtin_bswap64(p);
+            bool go = upper ? p <= qp : p < qp;
+            if (__builtin_expect(p == qp, 0)) go = goRight(k, std::to_integer<std::size_t>(k[-1]));
+            return go;
+        };
+        // Branch-free as above: the steps depend only on the count.
+        const std::byte* base = k0;
+        std::uint32_t len = count;
+        while (len > 1) {
+            const std::uint32_t half = len / 2;
+            const std::byte* mid = base + half * rs;
+            base = right(mid) ? mid : base;
+            len -= half;
+        }
+        lo = static_cast<std::uint32_t>(static_cast<std::size_t>(base - k0) / rs);
+        lo += count > 0 && right(base) ? 1 : 0;
+    } else if (m_fastKey) {
+        std::uint32_t len = count;
         while (len > 0) {
             const std::uint32_t half = len / 2;
             const std::byte* rec = r + (lo + half) * m_recSize;
             const bool null = (rec[m_keyNullByte] & m_keyNullMask) == std::byte{0};
             const std::byte* k = null ? kZeros : rec + m_keyOffset + 1;
-            std::uint64_t p = 0;
-            if (wide) {
-                std::memcpy(&p, k, 8);
-                p = __builtin_bswap64(p);
-            }
-            bool right = upper ? p <= qp : p < qp;
-            if (!wide || __builtin_expect(p == qp, 0)) {
-                const std::size_t klen = null ? 0 : std::to_integer<std::size_t>(rec[m_keyOffset]);
-                right = goRight(k, klen);
-            }
+            const std::size_t klen = null ? 0 : std::to_integer<std::size_t>(rec[m_keyOffset]);
+            const bool right = goRight(k, klen);
             lo = right ? lo + half + 1 : lo;
             len = right ? len - half - 1 : half;
         }
     } else {
+        std::uint32_t hi = count;
         while (lo < hi) {
             const std::uint32_t mid = (lo + hi) / 2;
             const std::string_view k = keyOf(r + mid * m_recSize);
