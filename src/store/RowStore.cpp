@@ -44,6 +44,26 @@ inline int cmpPadded(const std::byte* a, const std::byte* b, std::size_t w) {
     return 0;
 }
 
+// The `n` bytes at `p` (n <= 8) as they lie in memory, zeros after them, without reading
+// past them.
+inline std::uint64_t loadUpTo8(const char* p, std::size_t n) {
+    std::uint64_t x = 0;
+    if (n >= 8) {
+        std::memcpy(&x, p, 8);
+    } else if (n >= 4) {
+        std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
+    } else if (n > 0) {
+        const auto at = [p](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        };
+        x = at(0) | at(n / 2) | at(n - 1);
+    }
+    return x;
+}
+
 // The first eight bytes of a padded key of `w` bytes (zeros past `w`), as a number
 // that orders like the bytes.
 inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
@@ -558,8 +578,17 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     // bound lies after a key.
     const std::size_t w = m_keyWidth - 1;
     std::byte q[256];
-    std::memset(q, 0, w);
-    if (!key.empty()) std::memcpy(q, key.data(), std::min(key.size(), w));
+    const std::size_t cut = std::min(key.size(), w);
+    if (w <= 16) {
+        // Two whole words: the search reads them back at once, which byte stores would stall.
+        const std::uint64_t a = loadUpTo8(key.data(), std::min<std::size_t>(cut, 8));
+        const std::uint64_t b = cut > 8 ? loadUpTo8(key.data() + 8, cut - 8) : 0;
+        std::memcpy(q, &a, 8);
+        std::memcpy(q + 8, &b, 8);
+    } else {
+        std::memset(q, 0, w);
+        if (cut > 0) std::memcpy(q, key.data(), cut);
+    }
     const int atTie = upper ? 1 : 0;  // equal keys: upper goes past them
     auto goRight = [&](const std::byte* k, std::size_t klen) {
         int c = cmpPadded(q, k, w);
