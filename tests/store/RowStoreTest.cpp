@@ -16,8 +16,8 @@ namespace {
 
 // Wide records make leaves small, so a few thousand rows already give a tree of
 // several levels and many splits and merges.
-Schema wideSchema() {
-    return Schema({{"K", FieldKind::Text, 6, "K", 6, Alignment::Left, true},
+Schema wideSchema(int keySize = 6) {
+    return Schema({{"K", FieldKind::Text, keySize, "K", keySize, Alignment::Left, true},
                    {"ID", FieldKind::Integer, 4, "ID", 4, Alignment::Left, true},
                    {"PAD1", FieldKind::Text, 255, "P", 4, Alignment::Left, true},
                    {"PAD2", FieldKind::Text, 255, "P", 4, Alignment::Left, true}});
@@ -121,17 +121,19 @@ private:
     std::vector<int> m_ref;           // ids in store order
 };
 
-std::string randomKey(std::mt19937& rng, int maxLen, int alphabet) {
+std::string randomKey(std::mt19937& rng, int maxLen, int alphabet, char first = '0') {
     std::uniform_int_distribution<int> len(0, maxLen), ch(0, alphabet - 1);
     std::string k(static_cast<std::size_t>(len(rng)), '0');
-    for (char& c : k) c = static_cast<char>('0' + ch(rng));
+    for (char& c : k) c = static_cast<char>(first + ch(rng));
     return k;
 }
 
 struct Shape {
-    int maxLen;    // key lengths 0..maxLen ("" is a null key)
-    int alphabet;  // key characters '0'..
-    int peak;      // rows to grow to before shrinking
+    int maxLen;        // key lengths 0..maxLen ("" is a null key)
+    int alphabet;      // key characters `first`..
+    int peak;          // rows to grow to before shrinking
+    int keySize = 6;   // the key field's width
+    char first = '0';  // '\0': keys that differ from their padding only by length
 };
 
 }  // namespace
@@ -140,16 +142,19 @@ struct Shape {
 // random erases to empty, and regrows it; bounds, reads and walks are checked throughout.
 // Few distinct keys give long runs of equal keys across leaves; many give deep trees.
 TEST(RowStore, KeyedStoreMatchesReferenceThroughGrowthAndShrink) {
-    const Schema s = wideSchema();
-    for (const Shape shape : {Shape{2, 2, 3000}, Shape{6, 10, 30000}}) {
-        SCOPED_TRACE(shape.peak);
+    // Key fields narrower and wider than the eight bytes searches compare first; wide keys
+    // from few characters share those eight bytes often and are told apart by the rest.
+    for (const Shape shape : {Shape{2, 2, 3000}, Shape{6, 10, 30000}, Shape{12, 2, 12000, 12},
+                              Shape{10, 2, 5000, 12, '\0'}, Shape{20, 3, 5000, 20}}) {
+        SCOPED_TRACE(testing::Message() << shape.peak << " rows, key of " << shape.keySize);
+        const Schema s = wideSchema(shape.keySize);
         std::mt19937 rng(static_cast<unsigned>(shape.peak));
         Checked c(s, 0);
         for (int round = 0; round < 2; ++round) {
             int step = 0;
             auto probe = [&] {
                 for (int k = 0; k < 3; ++k)
-                    c.checkBounds(randomKey(rng, shape.maxLen + 1, shape.alphabet));
+                    c.checkBounds(randomKey(rng, shape.maxLen + 1, shape.alphabet, shape.first));
                 if (c.size() > 0) {
                     const std::int64_t p =
                         std::uniform_int_distribution<std::int64_t>(0, c.size() - 1)(rng);
@@ -161,7 +166,7 @@ TEST(RowStore, KeyedStoreMatchesReferenceThroughGrowthAndShrink) {
                 }
             };
             while (c.size() < shape.peak) {
-                const std::string k = randomKey(rng, shape.maxLen, shape.alphabet);
+                const std::string k = randomKey(rng, shape.maxLen, shape.alphabet, shape.first);
                 const std::int64_t lo = c.refLower(k), hi = c.refUpper(k);
                 c.insertAt(std::uniform_int_distribution<std::int64_t>(lo, hi)(rng), k);
                 // Some erases while growing, so merges meet splits.
