@@ -654,8 +654,10 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     m_pathValid = true;
     const std::byte* r = recs(leaf);
     // The leaf's count is its parent's: the search starts without waiting for the head.
-    const auto count = m_height > 0 ? static_cast<std::uint32_t>(m_path[m_height - 1].node->sub[m_path[m_height - 1].idx])
-                                    : leaf->count;
+    const auto count =
+        m_height > 0
+            ? static_cast<std::uint32_t>(m_path[m_height - 1].node->sub[m_path[m_height - 1].idx])
+            : leaf->count;
     std::uint32_t lo = 0;
     if (m_fastKey && w >= 8) {
         // A key without a value holds zero bytes (see Schema), as does the padding past a
