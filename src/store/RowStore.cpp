@@ -170,6 +170,8 @@ void RowStore::swap(RowStore& o) noexcept {
     swap(m_indexShift, o.m_indexShift);
     swap(m_indexValid, o.m_indexValid);
     swap(m_descents, o.m_descents);
+    swap(m_lookAheadBytes, o.m_lookAheadBytes);
+    m_hintValid = o.m_hintValid = false;
 }
 
 void RowStore::LeafPool::swap(LeafPool& o) noexcept {
@@ -408,6 +410,7 @@ void RowStore::setCache(Leaf* leaf, std::int64_t start) const {
 }
 
 void RowStore::descend(std::int64_t pos, bool forInsert) const {
+    m_hintValid = false;
     void* node = m_root;
     std::int64_t start = 0;
     for (int l = 0; l < m_height; ++l) {
@@ -569,7 +572,9 @@ bool RowStore::Runs::next(const std::byte*& recs, std::int64_t& n) {
     return true;
 }
 
-std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
+std::int64_t RowStore::descendKey(std::string_view key, bool upper, bool toLeaf) const {
+    const bool hinted = m_hintValid;
+    m_hintValid = false;
     if (!m_root) {
         m_pathValid = false;
         return 0;
@@ -579,12 +584,20 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     const std::size_t w = m_keyWidth - 1;
     std::byte q[256];
     const std::size_t cut = std::min(key.size(), w);
+    bool fromHint = false;
     if (w <= 16) {
         // Two whole words: the search reads them back at once, which byte stores would stall.
         const std::uint64_t a = loadUpTo8(key.data(), std::min<std::size_t>(cut, 8));
         const std::uint64_t b = cut > 8 ? loadUpTo8(key.data() + 8, cut - 8) : 0;
         std::memcpy(q, &a, 8);
         std::memcpy(q + 8, &b, 8);
+        // The path of an early search for the same key still holds: the tree is unchanged.
+        fromHint = hinted && upper && a == m_hint[0] && b == m_hint[1] && key.size() == m_hintLen;
+        if (toLeaf) {
+            m_hint[0] = a;
+            m_hint[1] = b;
+            m_hintLen = key.size();
+        }
     } else {
         std::memset(q, 0, w);
         if (cut > 0) std::memcpy(q, key.data(), cut);
@@ -598,9 +611,9 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     static constexpr std::byte kZeros[256] = {};
     const std::uint64_t qp = prefixWord(q, w);
 
-    void* node = m_root;
-    std::int64_t start = 0;
-    for (int l = 0; l < m_height; ++l) {
+    void* node = fromHint ? m_pathLeaf : m_root;
+    std::int64_t start = fromHint ? m_pathStart : 0;
+    for (int l = fromHint ? m_height : 0; l < m_height; ++l) {
         Inner* n = static_cast<Inner*>(node);
         // Last child whose first key is <= key (upper) or < key (lower); child 0 if none.
         // Branch-free: the outcome of each step is a coin toss the predictor cannot learn.
@@ -652,6 +665,11 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
     m_pathLeaf = leaf;
     m_pathStart = start;
     m_pathValid = true;
+    if (toLeaf) {
+        if (m_height == 0) __builtin_prefetch(leaf);
+        m_hintValid = w <= 16 && upper;
+        return start;
+    }
     const std::byte* r = recs(leaf);
     // The leaf's count is its parent's: the search starts without waiting for the head.
     const auto count =
@@ -710,15 +728,21 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper) const {
 }
 
 std::int64_t RowStore::lowerBound(std::string_view key) const {
-    return descendKey(key, false);
+    return descendKey(key, false, false);
 }
 
 std::int64_t RowStore::upperBound(std::string_view key) const {
-    return descendKey(key, true);
+    return descendKey(key, true, false);
+}
+
+void RowStore::prepareUpperBound(std::string_view key) const {
+    // A tree that fits the caches gains nothing: the second call would cost more than the
+    // wait it hides.
+    if (m_keyWidth > 0 && m_bytes >= m_lookAheadBytes) descendKey(key, true, true);
 }
 
 std::int64_t RowStore::upperBound(std::string_view key, bool& found) const {
-    const std::int64_t pos = descendKey(key, true);
+    const std::int64_t pos = descendKey(key, true, false);
     // Separators are exact first keys, so a record equal to `key` sits just before
     // the bound in the same leaf, or nowhere.
     const std::int64_t idx = pos - m_pathStart;

@@ -145,6 +145,13 @@ public:
     // As upperBound; `found` tells whether some row has exactly `key`. An insert at
     // the returned position right after this call does not search the tree again.
     std::int64_t upperBound(std::string_view key, bool& found) const;
+    // Starts the search for upperBound(key) and asks for the leaf it ends in, so that the
+    // leaf is on its way from memory while the caller does other work; the next upperBound
+    // of the same key goes on from there when nothing else has searched or changed the
+    // store since. Only in a store of at least lookAheadBytes() (larger than the caches).
+    void prepareUpperBound(std::string_view key) const;
+    std::size_t lookAheadBytes() const { return m_lookAheadBytes; }
+    void setLookAheadBytes(std::size_t bytes) { m_lookAheadBytes = bytes; }  // for tests
 
     // Key of a record of this store's schema ("" when null or unkeyed).
     std::string_view keyOf(const std::byte* rec) const {
@@ -190,16 +197,20 @@ private:
     // goes to the end of the left one. Fills m_path.
     void descend(std::int64_t pos, bool forInsert) const;
     // Walks to the leaf of the key bound (upper or lower); returns the position.
-    std::int64_t descendKey(std::string_view key, bool upper) const;
+    // With `toLeaf` it stops at the leaf, asking for its lines, and leaves a hint for the
+    // next search of the same key.
+    std::int64_t descendKey(std::string_view key, bool upper, bool toLeaf) const;
     void setCache(Leaf* leaf, std::int64_t start) const;
     void invalidate() const {
         m_cacheCount = 0;
         m_pathValid = false;
+        m_hintValid = false;
     }
     // Every change of rows or shape: the flat index no longer holds.
     void dropIndex() const {
         m_indexValid = false;
         m_descents = 0;
+        m_hintValid = false;
     }
     void buildIndex() const;
 
@@ -288,6 +299,11 @@ private:
     mutable Leaf* m_pathLeaf = nullptr;
     mutable std::int64_t m_pathStart = 0;
     mutable bool m_pathValid = false;
+    // The path above was found for this key by prepareUpperBound (two words, its length).
+    mutable std::uint64_t m_hint[2] = {};
+    mutable std::size_t m_hintLen = 0;
+    mutable bool m_hintValid = false;
+    std::size_t m_lookAheadBytes = std::size_t{8} << 20;
 
     // Flat index of the leaves, built once enough random reads have gone by with the
     // tree unchanged: a read by position then costs two array reads and the record

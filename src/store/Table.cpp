@@ -58,6 +58,11 @@ void Field::setString(std::string_view v) {
     m_table->beforeFieldWrite();
     if (m_table->m_schema.field(m_index).kind == FieldKind::Text) {
         m_table->m_schema.setText(m_table->m_buffer.data(), m_index, v);
+        // A new row's place is looked for as soon as its key is known: its leaf is then on
+        // its way while the other fields are set.
+        if (m_index == m_table->m_keyField && m_table->m_state == TableState::Insert &&
+            m_table->m_order != TableOrder::Unordered)
+            m_table->m_rows.prepareUpperBound(m_table->keyOf(m_table->m_buffer.data()));
     } else {
         // Text into a number field: a whole number or nothing.
         if (v.empty()) {

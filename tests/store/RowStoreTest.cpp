@@ -451,3 +451,72 @@ TEST(RowStore, RandomDistinctInsertsShareFullLeavesWithSiblings) {
     EXPECT_TRUE(model.empty());
     EXPECT_EQ(rows.bytesUsed(), 0u);
 }
+
+// A search started early (prepareUpperBound) and finished later gives what one whole search
+// gives, whatever happened in between: nothing, another search, a read by position, an insert
+// or an erase elsewhere, or a different key in the end.
+TEST(RowStore, SearchStartedEarlyAgreesWithAWholeSearch) {
+    const Schema s({{"K", FieldKind::Text, 12, "K", 12, Alignment::Left, true},
+                    {"V", FieldKind::Integer, 4, "V", 4, Alignment::Left, true}});
+    std::mt19937 rng(31);
+    RowStore rows(s, 0);
+    rows.setLookAheadBytes(0);  // at every size, not only past the caches
+    std::set<std::string> model;
+    std::vector<std::byte> rec(s.recordSize());
+    auto key = [&] {
+        char k[16];
+        std::snprintf(k, sizeof k, "%012u", static_cast<unsigned>(rng() % 1000000u));
+        return std::string(k);
+    };
+    auto rank = [&](const std::string& k) {
+        return static_cast<std::int64_t>(std::distance(model.begin(), model.upper_bound(k)));
+    };
+    auto store = [&](const std::string& k) {
+        s.clear(rec.data());
+        s.setText(rec.data(), 0, k);
+        rows.insert(rank(k), rec.data());
+        model.insert(k);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const std::string k = key();
+        rows.prepareUpperBound(k);
+        std::string asked = k;
+        switch (rng() % 6) {
+            case 0:
+                break;
+            case 1:
+                rows.lowerBound(key());
+                break;
+            case 2:
+                if (!model.empty()) rows.at(static_cast<std::int64_t>(rng() % model.size()));
+                break;
+            case 3:
+                if (std::string other = key(); !model.count(other)) store(other);
+                break;
+            case 4:
+                if (!model.empty()) {
+                    const auto q = static_cast<std::int64_t>(rng() % model.size());
+                    model.erase(std::string(rows.keyOf(rows.at(q))));
+                    rows.erase(q);
+                }
+                break;
+            case 5:
+                asked = key();
+                break;
+        }
+        bool found = false;
+        const std::int64_t pos = rows.upperBound(asked, found);
+        ASSERT_EQ(pos, rank(asked)) << asked;
+        ASSERT_EQ(found, model.count(asked) == 1) << asked;
+        if (!found && model.size() < 6000) {
+            s.clear(rec.data());
+            s.setText(rec.data(), 0, asked);
+            rows.insert(pos, rec.data());  // at the place the search gave, as a post does
+            model.insert(asked);
+        }
+    }
+    EXPECT_EQ(rows.checkShape(), "");
+    EXPECT_GT(rows.height(), 1);
+    std::int64_t p = 0;
+    for (const std::string& k : model) ASSERT_EQ(rows.keyOf(rows.at(p++)), k);
+}

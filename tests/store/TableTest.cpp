@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -384,4 +387,56 @@ TEST(Table, BulkInsertKeepsTheUniqueRule) {
     }
     EXPECT_EQ(t->insertRecords(buf.data(), 3), 1);
     EXPECT_EQ(walkKeys(*t), (std::vector<std::string>{"123456", "234567"}));
+}
+
+// Past the caches a new row's place is looked for as soon as its key is set; a key set again,
+// a cancelled row, a refused repeat and reads between the key and the post still leave every
+// row in its place and the posted row current.
+TEST(Table, LargeTableKeepsRowsPostedOneByOneInKeyOrder) {
+    auto t = makeBetTable();
+    std::mt19937 rng(5);
+    std::set<std::string> model;
+    auto newKey = [&] {
+        char k[16];
+        std::snprintf(k, sizeof k, "%012u", static_cast<unsigned>(rng() % 1000000000u));
+        return std::string(k);
+    };
+    for (int i = 0; i < 400000; ++i) {
+        std::string k = newKey();
+        t->Insert();
+        t->FieldByName("CHAVE").setString(k);
+        switch (i % 50) {
+            case 0:  // the key set again
+                k = newKey();
+                t->FieldByName("CHAVE").setString(k);
+                break;
+            case 1:
+                t->Cancel();
+                continue;
+            case 2:  // a repeat is refused and the row stays pending
+                if (model.empty()) break;
+                k = *model.begin();
+                t->FieldByName("CHAVE").setString(k);
+                EXPECT_THROW(t->Post(), TableError);
+                t->Cancel();
+                continue;
+            case 3:
+                if (!model.empty())
+                    t->rowAt(static_cast<std::int64_t>(rng() % model.size())).text(kChave);
+                break;
+        }
+        for (int d = 1; d <= 6; ++d)
+            t->FieldByName("DEZENA" + std::to_string(d)).setInteger(d * 10 - i % 10);
+        if (model.count(k)) {
+            EXPECT_THROW(t->Post(), TableError);
+            t->Cancel();
+            continue;
+        }
+        t->Post();
+        model.insert(k);
+        ASSERT_EQ(t->FieldByName("CHAVE").asString(), k) << i;
+    }
+    ASSERT_EQ(t->recordCount(), static_cast<std::int64_t>(model.size()));
+    std::int64_t p = 0;
+    for (const std::string& k : model) ASSERT_EQ(t->rowAt(p++).text(kChave), k) << p;
 }
