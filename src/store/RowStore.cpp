@@ -64,6 +64,16 @@ inline std::uint64_t loadUpTo8(const char* p, std::size_t n) {
     return x;
 }
 
+// Whether two keys are the same, short ones a word at a time rather than through a call.
+inline bool sameKey(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+    const std::size_t head = std::min<std::size_t>(n, 8);
+    return loadUpTo8(a.data(), head) == loadUpTo8(b.data(), head) &&
+           (n <= 8 || loadUpTo8(a.data() + 8, n - 8) == loadUpTo8(b.data() + 8, n - 8));
+}
+
 // The first eight bytes of a padded key of `w` bytes (zeros past `w`), as a number
 // that orders like the bytes.
 inline std::uint64_t prefixWord(const std::byte* k, std::size_t w) {
@@ -746,7 +756,7 @@ std::int64_t RowStore::upperBound(std::string_view key, bool& found) const {
     // Separators are exact first keys, so a record equal to `key` sits just before
     // the bound in the same leaf, or nowhere.
     const std::int64_t idx = pos - m_pathStart;
-    found = m_root && idx > 0 && keyOf(recs(m_pathLeaf) + (idx - 1) * m_recSize) == key;
+    found = m_root && idx > 0 && sameKey(keyOf(recs(m_pathLeaf) + (idx - 1) * m_recSize), key);
     return pos;
 }
 
@@ -765,7 +775,7 @@ void RowStore::refreshKeysUp(int level) {
 void RowStore::insert(std::int64_t pos, const std::byte* rec) {
     // Every node a split may need, up to a new root, is taken before anything changes: when
     // memory runs out the store is as it was.
-    reserveNodes(m_height + 1, true);
+    reserveForInsert();
     dropIndex();
     if (!m_root) {
         Leaf* l = newLeaf();
@@ -784,7 +794,7 @@ void RowStore::insert(std::int64_t pos, const std::byte* rec) {
         std::byte* r = recs(leaf);
         std::memmove(r + (idx + 1) * m_recSize, r + idx * m_recSize,
                      (leaf->count - idx) * m_recSize);
-        std::memcpy(r + idx * m_recSize, rec, m_recSize);
+        copyRecord(r + idx * m_recSize, rec);
         ++leaf->count;
         for (int l = 0; l < m_height; ++l) ++m_path[l].node->sub[m_path[l].idx];
         if (idx == 0) refreshKeysUp(m_height - 1);

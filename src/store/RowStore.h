@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -229,6 +230,18 @@ private:
     void freeSubtree(void* node, int height);
 
     std::byte* recs(Leaf* l) const;
+    // One record's bytes: records of 16 to 32 bytes in two fixed copies, not a call.
+    void copyRecord(std::byte* to, const std::byte* from) const {
+        if (m_recSize >= 16 && m_recSize <= 32) {
+            std::byte a[16], b[16];
+            std::memcpy(a, from, 16);
+            std::memcpy(b, from + m_recSize - 16, 16);
+            std::memcpy(to, a, 16);
+            std::memcpy(to + m_recSize - 16, b, 16);
+        } else {
+            std::memcpy(to, from, m_recSize);
+        }
+    }
     std::byte* keySlot(Inner* n, int i) const;
     std::string_view innerKey(Inner* n, int i) const;
     void setKey(Inner* n, int i, std::string_view key) const;
