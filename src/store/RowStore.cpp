@@ -9,6 +9,7 @@
 
 #include "AllocationFaults.h"
 #include "LargeBlocks.h"
+#include "Words.h"
 
 namespace store {
 
@@ -42,26 +43,6 @@ inline int cmpPadded(const std::byte* a, const std::byte* b, std::size_t w) {
     for (; i < w; ++i)
         if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return 0;
-}
-
-// The `n` bytes at `p` (n <= 8) as they lie in memory, zeros after them, without reading
-// past them.
-inline std::uint64_t loadUpTo8(const char* p, std::size_t n) {
-    std::uint64_t x = 0;
-    if (n >= 8) {
-        std::memcpy(&x, p, 8);
-    } else if (n >= 4) {
-        std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
-        std::memcpy(&lo, p, 4);
-        std::memcpy(&hi, p + n - 4, 4);
-        x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
-    } else if (n > 0) {
-        const auto at = [p](std::size_t i) {
-            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        };
-        x = at(0) | at(n / 2) | at(n - 1);
-    }
-    return x;
 }
 
 // Whether two keys are the same, short ones a word at a time rather than through a call.
