@@ -149,9 +149,8 @@ public:
     // Starts the search for upperBound(key) and asks for the leaf it ends in, so that the
     // leaf is on its way from memory while the caller does other work; the next upperBound
     // of the same key goes on from there when nothing else has searched or changed the
-    // store since. Only in a store of at least lookAheadBytes() (larger than the caches).
+    // store since. Only in a store of at least the look-ahead size (larger than the caches).
     void prepareUpperBound(std::string_view key) const;
-    std::size_t lookAheadBytes() const { return m_lookAheadBytes; }
     void setLookAheadBytes(std::size_t bytes) { m_lookAheadBytes = bytes; }  // for tests
 
     // Key of a record of this store's schema ("" when null or unkeyed).
