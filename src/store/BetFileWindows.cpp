@@ -13,6 +13,7 @@
 #include "BetFile.h"
 #include "BetFileError.h"
 #include "BetFileFailure.h"
+#include "ReadAhead.h"
 
 namespace store {
 
@@ -269,6 +270,31 @@ void SaveToFile(Table& bets, const std::string& path, Progress* progress) {
 
 namespace {
 
+// A bet file read a piece at a time.
+class FileSource : public ByteSource {
+public:
+    FileSource(HANDLE h, std::uint64_t size, std::string shown)
+        : m_h(h), m_size(size), m_shown(std::move(shown)) {}
+    std::size_t read(char* dst, std::size_t n) override {
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min<std::size_t>(n, std::size_t{1} << 30));
+        if (!::ReadFile(m_h, dst, want, &got, nullptr))
+            failWith(Step::Read, m_shown, ::GetLastError());
+        return got;
+    }
+    void rewind() override {
+        LARGE_INTEGER zero{};
+        if (!::SetFilePointerEx(m_h, zero, nullptr, FILE_BEGIN))
+            failWith(Step::Read, m_shown, ::GetLastError());
+    }
+    std::uint64_t size() const override { return m_size; }
+
+private:
+    HANDLE m_h;
+    std::uint64_t m_size;
+    std::string m_shown;
+};
+
 void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     const std::wstring full = fullWide(wide(path));
     const std::string shown = utf8(full);
@@ -286,41 +312,18 @@ void loadClosed(Table& bets, const std::string& path, Progress* progress) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(in.h, &size)) failWith(Step::Open, shown, ::GetLastError());
 
-    // One byte of room beyond the size, so that the read that finds the end needs no bigger
-    // buffer unless the file grew meanwhile.
-    const auto expected = static_cast<std::size_t>(size.QuadPart);
-    FileBuffer bytes(expected + 1);
-    bytes.resize(expected + 1);
-    std::size_t got = 0;
-    // The bar, in thousandths: reading, then decoding (as in BetFile.cpp).
-    constexpr std::int64_t kWhole = 1000;
-    constexpr std::int64_t kReadShare = 125;
-    constexpr std::size_t kPiece = std::size_t{8} << 20;
-    ProgressPart reading(progress, 0, kReadShare, kWhole);
-    ProgressMeter meter(reading.get(), static_cast<std::int64_t>(expected), 1);
-    for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-        meter.at(static_cast<std::int64_t>(got));
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - got, kPiece));
-        DWORD n = 0;
-        if (!::ReadFile(in.h, bytes.data() + got, want, &n, nullptr))
-            failWith(Step::Read, shown, ::GetLastError());
-        if (n == 0) break;
-        got += n;
-    }
-    bytes.resize(got);
-
-    if (got == 0) {
+    // The file is read a piece at a time as it is decoded, never whole: a load needs the
+    // memory of its rows and a few megabytes more, whatever the file's size (as in BetFile.cpp).
+    FileSource file(in.h, static_cast<std::uint64_t>(size.QuadPart), shown);
+    char first = 0;
+    if (file.read(&first, 1) == 0) {
         bets.open();  // no content: the rows held before the load come back
         return;
     }
     try {
-        // The rows go straight into the table's leaves (the file's bytes are held here whole),
-        // read out a piece at a time so that the bar moves with the decoding.
-        ProgressPart decoding(progress, kReadShare, kWhole - kReadShare, kWhole);
-        MemorySource pieces(std::string_view(bytes.data(), bytes.size()),
-                            progress ? std::size_t{1} << 20 : 0);
-        decodeBetFile(pieces, bets, decoding.get());
+        // The bar follows the bytes read.
+        ReadAhead ahead(file);
+        decodeBetFile(ahead, bets, progress);
     } catch (const BetFormatError& e) {
         detail::failDecode(shown, e.what());
     }
