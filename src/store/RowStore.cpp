@@ -50,9 +50,8 @@ inline bool sameKey(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
-    const std::size_t head = std::min<std::size_t>(n, 8);
-    return loadUpTo8(a.data(), head) == loadUpTo8(b.data(), head) &&
-           (n <= 8 || loadUpTo8(a.data() + 8, n - 8) == loadUpTo8(b.data() + 8, n - 8));
+    return loadHead(a) == loadHead(b) &&
+           (n <= 8 || loadHead({a.data() + 8, n - 8}) == loadHead({b.data() + 8, n - 8}));
 }
 
 // The first eight bytes of a padded key of `w` bytes (zeros past `w`), as a number
@@ -578,8 +577,8 @@ std::int64_t RowStore::descendKey(std::string_view key, bool upper, bool toLeaf)
     bool fromHint = false;
     if (w <= 16) {
         // Two whole words: the search reads them back at once, which byte stores would stall.
-        const std::uint64_t a = loadUpTo8(key.data(), std::min<std::size_t>(cut, 8));
-        const std::uint64_t b = cut > 8 ? loadUpTo8(key.data() + 8, cut - 8) : 0;
+        const std::uint64_t a = loadHead({key.data(), cut});
+        const std::uint64_t b = cut > 8 ? loadHead({key.data() + 8, cut - 8}) : 0;
         std::memcpy(q, &a, 8);
         std::memcpy(q + 8, &b, 8);
         // The path of an early search for the same key still holds: the tree is unchanged.

@@ -13,6 +13,7 @@
 #include "Schema.h"
 #include "TableError.h"
 #include "TableObserver.h"
+#include "Words.h"
 
 namespace store {
 
@@ -351,24 +352,7 @@ private:
     Field fieldByNameSlow(std::string_view name);
     // A name's first eight bytes as they are, packed into a word (0 past the end): a different
     // word for every different name of up to eight bytes.
-    static std::uint64_t packHead(std::string_view name) {
-        const char* p = name.data();
-        const std::size_t n = name.size();
-        std::uint64_t x = 0;
-        if (n >= 8) {
-            std::memcpy(&x, p, 8);
-        } else if (n >= 4) {
-            std::uint32_t lo, hi;  // two overlapping loads cover 4..7 bytes
-            std::memcpy(&lo, p, 4);
-            std::memcpy(&hi, p + n - 4, 4);
-            x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
-        } else if (n > 0) {
-            x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
-                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
-                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
-        }
-        return x;
-    }
+    static std::uint64_t packHead(std::string_view name) { return loadHead(name); }
     // The last eight bytes of a name of more than eight.
     static std::uint64_t packTail(std::string_view name) {
         std::uint64_t x;

@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace store {
 
-// The `n` bytes at `p` (n <= 8) as they lie in memory, zeros after them, in a word, without
-// reading past them: short keys and names compare a word at a time.
-inline std::uint64_t loadUpTo8(const char* p, std::size_t n) {
+// The first eight bytes of `s` as they lie in memory, zeros past its end, in a word, without
+// reading past it: short keys and names compare a word at a time.
+inline std::uint64_t loadHead(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
     std::uint64_t x = 0;
     if (n >= 8) {
         std::memcpy(&x, p, 8);
@@ -18,10 +21,9 @@ inline std::uint64_t loadUpTo8(const char* p, std::size_t n) {
         std::memcpy(&hi, p + n - 4, 4);
         x = lo | (static_cast<std::uint64_t>(hi) << (8 * (n - 4)));
     } else if (n > 0) {
-        const auto at = [p](std::size_t i) {
-            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-        };
-        x = at(0) | at(n / 2) | at(n - 1);
+        x = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << (8 * (n / 2)) |
+            static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << (8 * (n - 1));
     }
     return x;
 }
