@@ -22,8 +22,9 @@ QPoint screenCentre() {
 }
 
 // Waits until the window manager has framed `w` (its frame is bigger than its client area). A
-// busy manager now and then misses a map: the window is shown again, up to three times (not a
-// box in its own modal loop, which hiding would end).
+// busy manager now and then misses a map: the window is shown again, up to three times. A box
+// in its own modal loop cannot be shown again (hiding it ends the loop): it gets one long wait,
+// since on a loaded machine the manager may take many seconds to frame it.
 bool framed(QWidget* w, bool reshow = true) {
     for (int attempt = 0; attempt < (reshow ? 3 : 1); ++attempt) {
         if (attempt > 0) {
@@ -31,7 +32,7 @@ bool framed(QWidget* w, bool reshow = true) {
             w->show();
         }
         if (QTest::qWaitFor([w] { return w->frameGeometry().size() != w->geometry().size(); },
-                            5000))
+                            reshow ? 5000 : 30000))
             return true;
     }
     return false;
